@@ -1,0 +1,39 @@
+#pragma once
+// Test support for GUI tests of every area: starting the toolkit without its event loop, user
+// actions through the same Qt signals a person's input produces, and answers for modal boxes.
+
+#include <string>
+#include <vector>
+
+#include "toolkit/WS.h"
+
+namespace wstest {
+// Starts the toolkit like _win_main (copies argv, creates the QApplication, runs the init handlers
+// and the initialise procedures) but does not enter the event loop. Returns 0.
+int start(int argc, char** argv);
+// Deletes the windows, then the QApplication.
+void finish();
+// Runs the event loop for that long (0: pending events only).
+void process_events(int milliseconds = 0);
+
+// User actions, through the same Qt signals a person's input produces.
+void click(WSCbase* button_or_toggle);
+void type_text(WSCbase* input_or_text_field, const std::string& utf8);  // a user edit
+void choose_item(WSCoption* option, int index);
+void choose_tab(WSCindexForm* form, int page);
+void click_row(WSClist* list, int row);
+void toggle_item(WSCradioGroup* group, int item);  // user toggles item (counted from 0)
+void press_ok(WSCbase* dialog);
+void press_cancel(WSCbase* dialog);
+
+// The shared message box: while answering is on, popup() records its text and returns 1 at once.
+void answer_message_boxes(bool on);
+std::vector<std::string> message_box_texts();
+void clear_message_box_texts();
+
+// The next WSCfileSelect::popup() returns `status` at once and getFileName() gives `name`.
+void answer_file_select(int status, const std::string& name);
+
+// Renders a window (and its visible child dialogs if asked) into a PNG file; for screenshots.
+bool save_screenshot(WSCbase* window, const std::string& png_path);
+}  // namespace wstest

@@ -78,10 +78,6 @@ class SovelTopic {
     static std::string format_id(int id);
     // "Hot", "Warm" or "Cold"; any other value shows as "Cold", as the text writer stores it.
     std::string format_temperture() const;
-
-  protected:
-    // The topic that `project` holds under `id`, or null (also when `project` is null).
-    SovelTopic* find_topic(int id) const;
 };
 
 // A topic with a name. Valid when the name is not empty.

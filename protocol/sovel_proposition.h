@@ -26,10 +26,6 @@ class SovelProposition : public SovelNamedTopic {
     std::string format_name_as_a_child() const;
     // abstract(id) with the child name form.
     std::string abstract_as_a_child(int id) const;
-
-  protected:
-    // The competition this proposition stands under, or null.
-    const SovelNamedTopic* standing_competition() const;
 };
 
 // A plan or a factor.

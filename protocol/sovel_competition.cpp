@@ -1,0 +1,67 @@
+#include "protocol/sovel_project.h"
+#include "protocol/sovel_proposition.h"
+#include "protocol/text_codec.h"
+#include "protocol/topic_text.h"
+
+void append_topic_text(std::string& out, const SovelCompetition& topic) {
+    out.push_back('C');
+    out.push_back(SovelTopic::encode_temperture(topic.temperture_value));
+    sovel_text::append_line(out, topic.name);
+}
+
+std::string SovelCompetition::encode() const {
+    std::string text;
+    append_topic_text(text, *this);
+    return text;
+}
+
+void SovelCompetition::decode(const std::string& source, uint32_t& position) {
+    const char* data = source.data();
+    uint32_t size = sovel_text::readable_size(source);
+    temperture_value = static_cast<temperture>(sovel_text::read_temperture(data, size, position));
+    sovel_text::read_name(data, size, position, name);
+}
+
+std::set<int> SovelCompetition::get_children(int id) const {
+    std::set<int> children;
+    if (project == nullptr) {
+        return children;
+    }
+    for (const auto& [key, topic] : project->topics) {
+        auto proposition = dynamic_cast<const SovelProposition*>(topic.get());
+        if (proposition != nullptr && proposition->is_a_proposition() &&
+            proposition->competition == id) {
+            children.insert(children.end(), key);
+        }
+    }
+    return children;
+}
+
+std::set<int> SovelCompetition::small_neighbor(int id) const {
+    return get_children(id);
+}
+
+std::string SovelCompetition::abstract(int id) const {
+    std::string text;
+    text.reserve(24 + name.size());
+    text.push_back('#');
+    sovel_text::append_signed(text, id);
+    text.append(" Competition <");
+    text.append(name);
+    text.append("> ");
+    text.append(format_temperture());
+    return text;
+}
+
+std::string SovelCompetition::description(int id) const {
+    std::string text = abstract(id);
+    text.push_back('\n');
+    for (int child : get_children(id)) {
+        text.append("    ");
+        text.append(static_cast<const SovelProposition*>(lookup_topic(project, child))
+                        ->abstract_as_a_child(child));
+        text.push_back('\n');
+    }
+    text.append("end competition");
+    return text;
+}

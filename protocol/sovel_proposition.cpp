@@ -1,0 +1,167 @@
+#include "protocol/sovel_proposition.h"
+
+#include "protocol/text_codec.h"
+#include "protocol/topic_text.h"
+
+namespace {
+
+// The name of the competition that `proposition` stands under, or null when it stands under
+// none.
+const std::string* competition_name(const SovelProposition& proposition) {
+    if (proposition.competition < 1) {
+        return nullptr;
+    }
+    const SovelTopic* parent = lookup_topic(proposition.project, proposition.competition);
+    if (parent == nullptr || parent->get_type() != 3) {
+        return nullptr;
+    }
+    auto competition = dynamic_cast<const SovelNamedTopic*>(parent);
+    return competition == nullptr ? nullptr : &competition->name;
+}
+
+void append_name_form(std::string& out, const SovelProposition& proposition, bool as_a_child) {
+    const std::string* competition = competition_name(proposition);
+    if (competition == nullptr) {
+        out.push_back('[');
+        out.append(proposition.name);
+        out.push_back(']');
+        return;
+    }
+    if (!as_a_child) {
+        out.push_back('<');
+        out.append(*competition);
+        out.append("> ");
+    }
+    out.push_back('{');
+    out.append(proposition.name);
+    out.push_back('}');
+}
+
+std::string proposition_abstract(const SovelProposition& proposition, int id, bool as_a_child) {
+    std::string text;
+    text.reserve(40 + proposition.name.size());
+    text.push_back('#');
+    sovel_text::append_signed(text, id);
+    text.push_back(' ');
+    text.append(proposition.format_type());
+    text.push_back(' ');
+    append_name_form(text, proposition, as_a_child);
+    text.push_back(' ');
+    text.append(proposition.format_temperture());
+    return text;
+}
+
+bool refers_to(const SovelTopic& topic, int id) {
+    switch (topic.get_type()) {
+        case 2:
+            if (auto topic_union = dynamic_cast<const SovelUnion*>(&topic)) {
+                return topic_union->members.count(id) != 0;
+            }
+            return false;
+        case 4:
+            if (auto statement = dynamic_cast<const SovelStatement*>(&topic)) {
+                if (statement->conclusion == id) {
+                    return true;
+                }
+                for (const SovelAssumption& assumption : statement->assumptions) {
+                    if (assumption.proposition == id) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        case 5:
+            if (auto scheme = dynamic_cast<const SovelScheme*>(&topic)) {
+                return scheme->propositions.count(id) != 0;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string SovelProposition::abstract(int id) const {
+    return proposition_abstract(*this, id, false);
+}
+
+std::string SovelProposition::abstract_as_a_child(int id) const {
+    return proposition_abstract(*this, id, true);
+}
+
+std::string SovelProposition::format_name() const {
+    std::string text;
+    append_name_form(text, *this, false);
+    return text;
+}
+
+std::string SovelProposition::format_name_as_a_child() const {
+    std::string text;
+    append_name_form(text, *this, true);
+    return text;
+}
+
+bool SovelProposition::valid() const {
+    if (name.empty()) {
+        return false;
+    }
+    if (competition == 0) {
+        return true;
+    }
+    const SovelTopic* parent = lookup_topic(project, competition);
+    return parent != nullptr && parent->get_type() == 3;
+}
+
+std::set<int> SovelProposition::neighbor(int id) const {
+    std::set<int> neighbors = small_neighbor(id);
+    if (project == nullptr) {
+        return neighbors;
+    }
+    for (const auto& [key, topic] : project->topics) {
+        if (refers_to(*topic, id)) {
+            neighbors.insert(key);
+        }
+    }
+    return neighbors;
+}
+
+void append_topic_text(std::string& out, const SovelAtomicProposition& topic) {
+    out.push_back(topic.get_type_indicator());
+    out.push_back(SovelTopic::encode_temperture(topic.temperture_value));
+    sovel_text::append_number(out, topic.competition);
+    sovel_text::append_line(out, topic.name);
+}
+
+std::string SovelAtomicProposition::encode() const {
+    std::string text;
+    append_topic_text(text, *this);
+    return text;
+}
+
+void SovelAtomicProposition::decode(const std::string& source, uint32_t& position) {
+    const char* data = source.data();
+    uint32_t size = sovel_text::readable_size(source);
+    temperture_value = static_cast<temperture>(sovel_text::read_temperture(data, size, position));
+    competition = static_cast<int>(sovel_text::read_number(data, size, position));
+    sovel_text::read_name(data, size, position, name);
+}
+
+std::string SovelAtomicProposition::description(int id) const {
+    std::string text = abstract(id);
+    if (const SovelTopic* parent = lookup_topic(project, competition)) {
+        text.append("\n    parent: ");
+        text.append(parent->abstract(competition));
+        text.push_back('\n');
+    }
+    return text;
+}
+
+std::set<int> SovelAtomicProposition::small_neighbor(int) const {
+    std::set<int> neighbors;
+    const SovelTopic* parent = lookup_topic(project, competition);
+    if (parent != nullptr && parent->get_type() == 3) {
+        neighbors.insert(competition);
+    }
+    return neighbors;
+}

@@ -1,0 +1,172 @@
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "protocol/sovel_project.h"
+#include "protocol/text_codec.h"
+#include "protocol/topic_text.h"
+
+namespace {
+
+// The statements already shown on one chain of conclusions.
+class StatementChain {
+  public:
+    // Adds `statement`; false when it is already on the chain.
+    bool add(const SovelStatement* statement) {
+        // Chains are short in practice; a set takes over for long ones so that a chain through
+        // many statements stays linear.
+        if (lookup_.empty()) {
+            if (std::find(chain_.begin(), chain_.end(), statement) != chain_.end()) {
+                return false;
+            }
+            chain_.push_back(statement);
+            if (chain_.size() > 32) {
+                lookup_.insert(chain_.begin(), chain_.end());
+            }
+            return true;
+        }
+        return lookup_.insert(statement).second;
+    }
+
+  private:
+    std::vector<const SovelStatement*> chain_;
+    std::unordered_set<const SovelStatement*> lookup_;
+};
+
+void append_mode(std::string& out, const SovelStatement& statement) {
+    out.append(statement.mode_category);
+    out.append(": ");
+    out.append(statement.mode);
+}
+
+}  // namespace
+
+void append_topic_text(std::string& out, const SovelStatement& topic) {
+    out.push_back('S');
+    out.push_back(SovelTopic::encode_temperture(topic.temperture_value));
+    sovel_text::append_line(out, topic.mode_category);
+    sovel_text::append_line(out, topic.mode);
+    sovel_text::append_number(out, topic.conclusion);
+    for (const SovelAssumption& assumption : topic.assumptions) {
+        out.append(assumption.positive ? "1." : "0.", 2);
+        sovel_text::append_number(out, assumption.proposition);
+    }
+    out.push_back('\n');
+}
+
+std::string SovelStatement::encode() const {
+    std::string text;
+    append_topic_text(text, *this);
+    return text;
+}
+
+void SovelStatement::decode(const std::string& source, uint32_t& position) {
+    const char* data = source.data();
+    uint32_t size = sovel_text::readable_size(source);
+    temperture_value = static_cast<temperture>(sovel_text::read_temperture(data, size, position));
+    sovel_text::read_name(data, size, position, mode_category);
+    sovel_text::read_name(data, size, position, mode);
+    conclusion = static_cast<int>(sovel_text::read_number(data, size, position));
+    // Numbers come in pairs (flag, proposition); a last number without its partner is ignored.
+    bool have_flag = false;
+    bool positive = false;
+    while (position < size) {
+        if (data[position] == '\n') {
+            ++position;
+            break;
+        }
+        int number = static_cast<int>(sovel_text::read_number(data, size, position));
+        if (!have_flag) {
+            positive = number > 0;
+            have_flag = true;
+        } else {
+            assumptions.insert(SovelAssumption{number, positive});
+            have_flag = false;
+        }
+    }
+}
+
+bool SovelStatement::valid() const {
+    for (const SovelAssumption& assumption : assumptions) {
+        if (!assumption.valid(project)) {
+            return false;
+        }
+    }
+    const SovelTopic* concluded = lookup_topic(project, conclusion);
+    return concluded != nullptr && concluded->is_a_proposition() && !mode_category.empty() &&
+           !mode.empty();
+}
+
+std::set<int> SovelStatement::related_propositions() const {
+    std::set<int> related;
+    for (const SovelAssumption& assumption : assumptions) {
+        related.insert(related.end(), assumption.proposition);
+    }
+    related.insert(conclusion);
+    return related;
+}
+
+std::set<int> SovelStatement::small_neighbor(int) const {
+    return related_propositions();
+}
+
+std::string SovelStatement::abstract(int id) const {
+    std::string text;
+    StatementChain chain;
+    const SovelStatement* statement = this;
+    chain.add(statement);
+    // A conclusion that is itself a statement continues the abstract with that statement's
+    // abstract; the loop follows the chain so that its length costs no stack.
+    while (true) {
+        text.push_back('#');
+        sovel_text::append_signed(text, id);
+        text.append(" Statement ");
+        text.append(statement->format_temperture());
+        text.append(" [");
+        append_mode(text, *statement);
+        text.append("] ");
+        id = statement->conclusion;
+        const SovelTopic* concluded = lookup_topic(statement->project, id);
+        if (concluded == nullptr) {
+            return text;
+        }
+        auto next = dynamic_cast<const SovelStatement*>(concluded);
+        if (next == nullptr) {
+            text.append(concluded->abstract(id));
+            return text;
+        }
+        if (!chain.add(next)) {
+            // The chain meets itself: the statement is named by its id alone.
+            text.push_back('#');
+            sovel_text::append_signed(text, id);
+            return text;
+        }
+        statement = next;
+    }
+}
+
+std::string SovelStatement::description(int id) const {
+    std::string text;
+    text.push_back('#');
+    sovel_text::append_signed(text, id);
+    text.append(" Statement ");
+    text.append(format_temperture());
+    text.push_back('\n');
+    for (const SovelAssumption& assumption : assumptions) {
+        if (const SovelTopic* topic = lookup_topic(project, assumption.proposition)) {
+            text.append(assumption.positive ? "    if " : "    if not ");
+            text.append(topic->abstract(assumption.proposition));
+            text.push_back('\n');
+        }
+    }
+    text.append("    ");
+    append_mode(text, *this);
+    text.push_back('\n');
+    if (const SovelTopic* concluded = lookup_topic(project, conclusion)) {
+        text.append("    ");
+        text.append(concluded->abstract(conclusion));
+        text.push_back('\n');
+    }
+    text.append("end statement\n");
+    return text;
+}

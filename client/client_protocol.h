@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "client/client_state.h"
+
+class SovelProject;
+class SovelTopic;
+class WSCvcsocket;
+
+// The most bytes a reply may take. A reply that grows beyond it without ending is read no
+// further and counts as garbled, so a server that never ends its reply cannot exhaust memory or
+// hold the window for longer than the socket's waits.
+inline constexpr std::size_t max_reply_size = 64u * 1024u * 1024u;
+
+// Reads one reply from the open connection of `socket` into `reply` (emptied first): blocks of
+// protocol_buffer_size bytes until a read returns fewer bytes or a block holds a 0x00 anywhere.
+// Returns false, leaving what was read, when the reply passed max_reply_size.
+bool read_reply(WSCvcsocket* socket, std::vector<unsigned char>& reply);
+
+// The reply reader of the get. A project reply (message_project with its text) is decoded into
+// `project` (always sovel_project) and then shown: the note field is refilled unless the user is
+// editing it, the index is rebuilt with send_protocol_processing set, the bookmark list is
+// rebuilt and the topic viewer refreshed. Every other reply changes nothing and shows nothing.
+class ClientProtocolGet final : public ClientProtocol {
+  public:
+    SovelProject* project = nullptr;  // not owned
+
+    void operator()(WSCvcsocket* socket) override;
+};
+
+// Rebuilds mainwindow_index_list and index_list_cache from `project` (always sovel_project):
+// one row per topic that passes the temperature filter, in ascending id. The rows selected
+// before in the index and in the small neighbour list are selected again by position (clamped
+// to the new row count), running their item-selected procedures.
+void expose_index(SovelProject* project);
+
+// Whether the items "Hot", "Warm" and "Cold" of mainwindow_view_temperture_checkboxgroup are on.
+void get_temperture_filter_values(bool& hot, bool& warm, bool& cold);
+
+// Whether `topic`'s temperature passes the filter given by the three flags; a temperature
+// other than hot, warm and cold never passes.
+bool passes_temperture_filter(const SovelTopic& topic, bool hot, bool warm, bool cold);

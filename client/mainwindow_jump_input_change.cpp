@@ -1,0 +1,44 @@
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "client/browsing.h"
+#include "client/client_state.h"
+#include "client/mainwindow.h"
+#include "client/update_controller.h"
+#include "protocol/sovel_project.h"
+#include "toolkit/WS.h"
+
+bool read_topic_id(const std::string& text, int& id) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(start, &end, 10);
+    if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return false;
+    id = static_cast<int>(value);
+    return true;
+}
+
+void update_jump_input() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", selected_topic);
+    mainwindow_jump_input->setProperty(WSNlabelString, text);
+}
+
+// Every route that chooses a topic ends here: a typed id that names a topic of the project
+// becomes the shown topic, and the viewer is refreshed. Anything else is ignored.
+void mainwindow_jump_input_change(WSCbase*) {
+    int id = 0;
+    if (!read_topic_id(mainwindow_jump_input->getString().str(), id))
+        return;
+    if (sovel_project.topics.find(id) == sovel_project.topics.end())
+        return;
+    selected_topic = id;
+    refresh_topic_viewer();
+    mainwindow_bookmark_add_button->setProperty(WSNdet,
+                                                bookmark_list_cache.count(selected_topic) == 0);
+}
+
+static WSCfunctionRegister op("mainwindow_jump_input_change", mainwindow_jump_input_change);

@@ -110,7 +110,7 @@ TEST_F(RenderingTest, Schemes) {
 TEST_F(RenderingTest, Statements) {
     struct Case {
         const char* label;
-        std::initializer_list<SovelAssumption> assumptions;
+        std::set<SovelAssumption> assumptions;
         int conclusion;
         std::string category;
         std::string mode;

@@ -1,7 +1,7 @@
 #pragma once
 // Builders that store topics of each kind in a project, for the protocol tests.
 
-#include <initializer_list>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,29 +49,29 @@ inline SovelFactor& add_factor(SovelProject& project, int id, std::string name, 
 }
 
 inline SovelUnion& add_union(SovelProject& project, int id, std::string name, int competition,
-                             T temperture, std::initializer_list<int> members) {
+                             T temperture, std::set<int> members) {
     SovelUnion& topic = store<SovelUnion>(project, id, temperture);
     topic.name = std::move(name);
     topic.competition = competition;
-    topic.members = members;
+    topic.members = std::move(members);
     return topic;
 }
 
 inline SovelStatement& add_statement(SovelProject& project, int id, T temperture,
                                      std::string mode_category, std::string mode, int conclusion,
-                                     std::initializer_list<SovelAssumption> assumptions) {
+                                     std::set<SovelAssumption> assumptions) {
     SovelStatement& topic = store<SovelStatement>(project, id, temperture);
     topic.mode_category = std::move(mode_category);
     topic.mode = std::move(mode);
     topic.conclusion = conclusion;
-    topic.assumptions = assumptions;
+    topic.assumptions = std::move(assumptions);
     return topic;
 }
 
 inline SovelScheme& add_scheme(SovelProject& project, int id, T temperture,
-                               std::initializer_list<int> propositions) {
+                               std::set<int> propositions) {
     SovelScheme& topic = store<SovelScheme>(project, id, temperture);
-    topic.propositions = propositions;
+    topic.propositions = std::move(propositions);
     return topic;
 }
 

@@ -83,7 +83,7 @@ TEST_F(ValidityTest, Propositions) {
 TEST_F(ValidityTest, Unions) {
     struct Case {
         const char* label;
-        std::initializer_list<int> members;
+        std::set<int> members;
         bool valid;
     };
     const std::vector<Case> cases = {
@@ -101,7 +101,7 @@ TEST_F(ValidityTest, Unions) {
 TEST_F(ValidityTest, Statements) {
     struct Case {
         const char* label;
-        std::initializer_list<SovelAssumption> assumptions;
+        std::set<SovelAssumption> assumptions;
         int conclusion;
         std::string category;
         std::string mode;

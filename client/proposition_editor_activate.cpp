@@ -1,0 +1,107 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/client_request.h"
+#include "client/client_state.h"
+#include "client/mainwindow.h"
+#include "client/proposition_editor_routines.h"
+#include "client/typed_id.h"
+#include "protocol/protocol.h"
+#include "protocol/sovel_project.h"
+#include "protocol/sovel_proposition.h"
+#include "toolkit/WS.h"
+
+namespace {
+
+constexpr long editor_type_plan = 0;
+constexpr long editor_type_factor = 1;
+constexpr long editor_type_union = 2;
+
+bool names_a_competition(int id) {
+    const auto found = sovel_project.topics.find(id);
+    return found != sovel_project.topics.end() && found->second->get_type() == 3;
+}
+
+std::unique_ptr<SovelUnion> construct_union(const std::string& name, int competition) {
+    if (name.empty() || competition < 1 || !names_a_competition(competition)) {
+        return nullptr;
+    }
+    auto built = std::make_unique<SovelUnion>();
+    built->name = name;
+    built->competition = competition;
+    for (long row = proposition_editor_listbox->getSelectedPos(); row >= 0;
+         row = proposition_editor_listbox->getSelectedNextPos(row)) {
+        if (static_cast<size_t>(row) < proposition_editor_list_cache.size()) {
+            built->members.insert(proposition_editor_list_cache[static_cast<size_t>(row)]);
+        }
+    }
+    return built;
+}
+
+std::unique_ptr<SovelAtomicProposition> construct_atomic(long type, const std::string& name,
+                                                         int competition) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    if (competition < 1) {
+        competition = 0;
+    } else if (!names_a_competition(competition)) {
+        return nullptr;
+    }
+    std::unique_ptr<SovelAtomicProposition> built;
+    if (type == editor_type_plan) {
+        built = std::make_unique<SovelPlan>();
+    } else {
+        built = std::make_unique<SovelFactor>();
+    }
+    built->name = name;
+    built->competition = competition;
+    return built;
+}
+
+}  // namespace
+
+std::unique_ptr<SovelProposition> construct_proposition_from_proposition_editor() {
+    const long type = proposition_editor_type_option->getValue();
+    const long temperature = proposition_editor_temperture_option->getValue();
+    const std::string name = proposition_editor_name_input->getString().str();
+    const int competition =
+        typed_id_or_zero(proposition_editor_competition_input->getString().str());
+
+    std::unique_ptr<SovelProposition> proposition;
+    if (type == editor_type_union) {
+        proposition = construct_union(name, competition);
+    } else if (type == editor_type_plan || type == editor_type_factor) {
+        proposition = construct_atomic(type, name, competition);
+    }
+    if (proposition != nullptr) {
+        proposition->project = &sovel_project;
+        proposition->temperture_value = static_cast<SovelTopic::temperture>(temperature);
+    }
+    return proposition;
+}
+
+// OK sends the proposition under the edited id (or as a new topic) and closes the editor, also
+// after a network error; OK with fields that make no proposition does nothing. Cancel needs
+// nothing here: the toolkit hides the dialog.
+void proposition_editor_activate(WSCbase* dialog) {
+    auto* editor = static_cast<WSCbaseDialog*>(dialog->cast("WSCbaseDialog"));
+    if (editor == nullptr || editor->getStatus() != 1) {
+        return;
+    }
+    const std::unique_ptr<SovelProposition> proposition =
+        construct_proposition_from_proposition_editor();
+    if (proposition == nullptr) {
+        return;
+    }
+    const std::string text = proposition->encode();
+    std::vector<uint32_t> numbers;
+    if (proposition_editor_topic > 0) {
+        numbers.push_back(static_cast<uint32_t>(proposition_editor_topic));
+    }
+    send_change_request(message_replace, numbers, &text);
+    proposition_editor->setVisible(false);
+}
+
+static WSCfunctionRegister op("proposition_editor_activate", proposition_editor_activate);

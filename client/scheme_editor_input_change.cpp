@@ -1,0 +1,17 @@
+#include "client/client_state.h"
+#include "client/mainwindow.h"
+#include "client/typed_id.h"
+#include "protocol/sovel_project.h"
+#include "toolkit/WS.h"
+
+// Add is sensitive exactly while the input begins with the id of a proposition.
+void scheme_editor_input_change(WSCbase*) {
+    update_competition_preview(&sovel_project, scheme_editor_input,
+                               scheme_editor_proposition_preview);
+    const int id = typed_id_or_zero(scheme_editor_input->getString().str());
+    const auto found = sovel_project.topics.find(id);
+    scheme_editor_add_button->setProperty(
+        WSNdet, found != sovel_project.topics.end() && found->second->is_a_proposition());
+}
+
+static WSCfunctionRegister op("scheme_editor_input_change", scheme_editor_input_change);

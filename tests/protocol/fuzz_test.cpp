@@ -39,10 +39,11 @@ std::string mutate(std::string text, std::mt19937& random) {
                     text[random() % size] = pick_byte();
                 }
                 break;
-            case 1:  // insert a byte
-                text.insert(text.begin() + static_cast<long>(size == 0 ? 0 : random() % (size + 1)),
-                            pick_byte());
+            case 1: {  // insert a byte
+                size_t at = random() % (size + 1);
+                text = text.substr(0, at) + pick_byte() + text.substr(at);
                 break;
+            }
             case 2:  // delete a run
                 if (size != 0) {
                     size_t at = random() % size;
@@ -54,9 +55,9 @@ std::string mutate(std::string text, std::mt19937& random) {
                 break;
             case 4:  // duplicate a slice
                 if (size != 0) {
-                    size_t at = random() % size;
-                    std::string slice = text.substr(at, 1 + random() % 16);
-                    text.insert(random() % (text.size() + 1), slice);
+                    std::string slice = text.substr(random() % size, 1 + random() % 16);
+                    size_t at = random() % (size + 1);
+                    text = text.substr(0, at) + slice + text.substr(at);
                 }
                 break;
             default:  // swap two bytes
@@ -177,7 +178,7 @@ TEST(FuzzTest, ProjectTextReader) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         check_project_text(mutate(valid, random));
-        check_project_text("1.\n2.\n\n\n\n#" + random_bytes(random));
+        check_project_text(std::string("1.\n2.\n\n\n\n#").append(random_bytes(random)));
         check_project_text(random_bytes(random));
         if (HasFatalFailure()) {
             return;
@@ -219,7 +220,7 @@ TEST(FuzzTest, MessageReader) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         check_message(to_bytes(mutate(frames[random() % frames.size()], random)));
-        check_message(to_bytes("(" + random_bytes(random)));
+        check_message(to_bytes(std::string(1, '(').append(random_bytes(random))));
         check_message(to_bytes(random_bytes(random)));
         if (HasFatalFailure()) {
             return;

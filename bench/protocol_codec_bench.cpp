@@ -1,0 +1,203 @@
+// Speed of the project text and of the renderings on projects of 1k, 10k and 100k mixed topics:
+// SovelProject::encode and decode (MB/s and ns per topic), every abstract of a project (what the
+// client's index does on each refresh), and the message frame of a project reply.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "protocol/protocol.h"
+#include "protocol/sovel_project.h"
+#include "protocol/sovel_proposition.h"
+
+namespace {
+
+const char* const subjects[] = {
+    "bridge",   "ferry",     "budget",   "rain",        "tax",        "school",  "harbour",
+    "road",     "library",   "market",   "river crossing", "bus line", "night train",
+    "city hall", "water supply", "bike lanes", "parking", "festival", "museum", "power plant"};
+const char* const verbs[] = {"Build a", "Close the", "Raise the", "Repair the", "Move the",
+                             "Extend the", "Fund the", "Study the", "Sell the", "Open a"};
+const char* const modes[][2] = {{"Possibility", "Possible"}, {"Pole", "Yes"},
+                                {"Tense", "Future"},         {"Consistency", "Consistent"}};
+
+std::string topic_name(std::mt19937& random) {
+    std::string name = verbs[random() % std::size(verbs)];
+    name += ' ';
+    name += subjects[random() % std::size(subjects)];
+    if (random() % 3 == 0) {
+        name += " before ";
+        name += std::to_string(2025 + random() % 10);
+    }
+    return name;
+}
+
+SovelTopic::temperture random_temperture(std::mt19937& random) {
+    return static_cast<SovelTopic::temperture>(random() % 3);
+}
+
+// A project of `count` topics of every kind, with references between them as users make them.
+void fill_project(SovelProject& project, int count) {
+    std::mt19937 random(static_cast<uint32_t>(count));
+    project.revision = static_cast<uint32_t>(count / 3);
+    project.note = "Planning round for the district\nopen questions below\n\nbe kind";
+    std::vector<int> competitions;
+    std::vector<int> propositions;
+    auto pick = [&](const std::vector<int>& ids) { return ids[random() % ids.size()]; };
+    for (int id = 1; id <= count; ++id) {
+        unsigned kind = id == 1 ? 0 : random() % 100;
+        std::unique_ptr<SovelTopic> topic;
+        if (kind < 5) {
+            auto competition = std::make_unique<SovelCompetition>();
+            competition->name = topic_name(random);
+            competitions.push_back(id);
+            topic = std::move(competition);
+        } else if (kind < 55 || propositions.size() < 4) {
+            std::unique_ptr<SovelAtomicProposition> atomic;
+            if (kind % 2 == 0) {
+                atomic = std::make_unique<SovelPlan>();
+            } else {
+                atomic = std::make_unique<SovelFactor>();
+            }
+            atomic->name = topic_name(random);
+            atomic->competition = random() % 4 == 0 ? 0 : pick(competitions);
+            propositions.push_back(id);
+            topic = std::move(atomic);
+        } else if (kind < 65) {
+            auto topic_union = std::make_unique<SovelUnion>();
+            topic_union->name = topic_name(random);
+            topic_union->competition = pick(competitions);
+            for (unsigned i = 2 + random() % 3; i > 0; --i) {
+                topic_union->members.insert(pick(propositions));
+            }
+            propositions.push_back(id);
+            topic = std::move(topic_union);
+        } else if (kind < 88) {
+            auto statement = std::make_unique<SovelStatement>();
+            const auto& mode = modes[random() % std::size(modes)];
+            statement->mode_category = mode[0];
+            statement->mode = mode[1];
+            statement->conclusion = pick(propositions);
+            for (unsigned i = 1 + random() % 3; i > 0; --i) {
+                statement->assumptions.insert({pick(propositions), random() % 3 != 0});
+            }
+            topic = std::move(statement);
+        } else {
+            auto scheme = std::make_unique<SovelScheme>();
+            for (unsigned i = 2 + random() % 5; i > 0; --i) {
+                scheme->propositions.insert(pick(propositions));
+            }
+            topic = std::move(scheme);
+        }
+        topic->project = &project;
+        topic->temperture_value = random_temperture(random);
+        project.topics.emplace_hint(project.topics.end(), id, std::move(topic));
+    }
+}
+
+void report(benchmark::State& state, int count, size_t bytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    // Inverted rate of count * 1e-9 per iteration: nanoseconds per topic.
+    state.counters["ns_per_topic"] = benchmark::Counter(
+        count * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["text_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_ProjectEncode(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    SovelProject project;
+    fill_project(project, count);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = project.encode();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    report(state, count, bytes);
+}
+
+void BM_ProjectDecode(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    std::string text;
+    {
+        SovelProject source;
+        fill_project(source, count);
+        text = source.encode();
+    }
+    // The client reads every reply into the same project, as here.
+    SovelProject project;
+    for (auto _ : state) {
+        project.decode(text);
+        benchmark::DoNotOptimize(project.topics.size());
+    }
+    if (project.topics.size() != static_cast<size_t>(count)) {
+        state.SkipWithError("decoded project lost topics");
+    }
+    report(state, count, text.size());
+}
+
+void BM_RenderAllAbstracts(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    SovelProject project;
+    fill_project(project, count);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& [id, topic] : project.topics) {
+            std::string abstract = topic->abstract(id);
+            bytes += abstract.size();
+            benchmark::DoNotOptimize(abstract.data());
+        }
+    }
+    report(state, count, bytes);
+}
+
+void BM_ReplyFrameEncode(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    SovelProject project;
+    fill_project(project, count);
+    Message reply;
+    reply.code = message_project;
+    reply.strings.push_back(project.encode());
+    std::vector<unsigned char> frame;
+    for (auto _ : state) {
+        reply.encode(frame);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    report(state, count, frame.size());
+}
+
+void BM_ReplyFrameDecode(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    SovelProject project;
+    fill_project(project, count);
+    Message reply;
+    reply.code = message_project;
+    reply.strings.push_back(project.encode());
+    std::vector<unsigned char> frame;
+    reply.encode(frame);
+    Message read;
+    for (auto _ : state) {
+        read.decode(frame);
+        benchmark::DoNotOptimize(read.strings.data());
+    }
+    report(state, count, frame.size());
+}
+
+void topic_counts(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_ProjectEncode)->Apply(topic_counts);
+BENCHMARK(BM_ProjectDecode)->Apply(topic_counts);
+BENCHMARK(BM_RenderAllAbstracts)->Apply(topic_counts);
+BENCHMARK(BM_ReplyFrameEncode)->Apply(topic_counts);
+BENCHMARK(BM_ReplyFrameDecode)->Apply(topic_counts);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -6,7 +6,7 @@
 // The state that the client's event procedures share. Everything here is touched on the GUI
 // thread only.
 
-class Message;
+struct Message;
 class SovelProject;
 class WSCvcsocket;
 class WSCvifield;

@@ -1,0 +1,266 @@
+#include "toolkit/core/textfile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "textfile_test.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        path = directory + "/sandbox.sovel";
+        backup = path + ".bak";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(directory, ignored);
+    }
+
+    static void put(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string get(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static ino_t inode(const std::string& file) {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    }
+    // The names in the directory, so that leftover temporary files show up.
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(directory))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+    static long replace(const std::string& file, const std::string& text) {
+        return WSGFreplaceTextFile(file.c_str(), text.c_str(), 0);
+    }
+
+    std::string directory;
+    std::string path;
+    std::string backup;
+};
+
+TEST_F(TextFileTest, ReadGivesTheBytesUpToTheFirstZeroOrNullWhenUnreadable) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // written to the file; the directory itself where `as_directory`
+        bool as_directory;
+        bool expect_null;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "a\r\nb\xff\xfe\tc\n", false, false, "a\r\nb\xff\xfe\tc\n"},
+        {"zero byte ends the text", std::string("head\0tail", 9), false, false, "head"},
+        {"empty file", "", false, false, ""},
+        {"directory", "", true, true, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string file = directory + "/read";
+        fs::remove_all(file);
+        if (row.as_directory)
+            fs::create_directory(file);
+        else
+            put(file, row.bytes);
+        std::unique_ptr<WSCstring> text(WSGFreadTextFile(file.c_str(), -2));
+        if (row.expect_null) {
+            EXPECT_EQ(text, nullptr);
+            continue;
+        }
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(*text), row.expected);
+    }
+    EXPECT_EQ(WSGFreadTextFile((directory + "/missing").c_str(), -2), nullptr);
+}
+
+TEST_F(TextFileTest, FirstWriteCreatesTheFileWithoutBackup) {
+    EXPECT_EQ(replace(path, "A\n"), 0);
+    EXPECT_EQ(get(path), "A\n");
+    EXPECT_EQ(names(), std::set<std::string>{"sandbox.sovel"});
+}
+
+TEST_F(TextFileTest, SameTextWritesNothingAndMakesNoBackup) {
+    put(path, "same\n");
+    ino_t before = inode(path);
+    EXPECT_EQ(replace(path, "same\n"), 0);
+    EXPECT_EQ(inode(path), before) << "the file was rewritten";
+    EXPECT_EQ(names(), std::set<std::string>{"sandbox.sovel"});
+}
+
+TEST_F(TextFileTest, EachReplaceKeepsThePreviousVersionAsBackup) {
+    ASSERT_EQ(replace(path, "A"), 0);
+    ASSERT_EQ(replace(path, "B"), 0);
+    ino_t file_with_b = inode(path);
+    ASSERT_EQ(replace(path, "C"), 0);
+    EXPECT_EQ(get(path), "C");
+    EXPECT_EQ(get(backup), "B");
+    // The backup is the previous file itself, not a copy of it.
+    EXPECT_EQ(inode(backup), file_with_b);
+    EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
+}
+
+TEST_F(TextFileTest, ShorterTextLeavesNothingOfTheLongerOne) {
+    ASSERT_EQ(replace(path, "a long first version\n"), 0);
+    ASSERT_EQ(replace(path, "short"), 0);
+    EXPECT_EQ(get(path), "short");
+}
+
+TEST_F(TextFileTest, FileNameWithoutDirectoryIsWrittenInTheWorkingDirectory) {
+    fs::path previous = fs::current_path();
+    fs::current_path(directory);
+    long result = replace("plain.txt", "x");
+    fs::current_path(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(get(directory + "/plain.txt"), "x");
+}
+
+TEST_F(TextFileTest, PermissionsOfAnExistingFileAreKeptAndANewFileFollowsTheUmask) {
+    put(path, "old");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_EQ(replace(path, "new"), 0);
+    EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0640));
+
+    mode_t previous = ::umask(022);
+    std::string fresh = directory + "/fresh";
+    long result = replace(fresh, "new");
+    ::umask(previous);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(fs::status(fresh).permissions(), static_cast<fs::perms>(0644));
+}
+
+TEST_F(TextFileTest, FailuresLeaveFileAndBackupAsTheyWere) {
+    struct Case {
+        const char* name;
+        std::string target;
+        std::function<void()> arrange;  // makes the write fail
+        std::function<void()> undo;
+    };
+    std::string missing_directory = directory + "/missing/sandbox.sovel";
+    struct rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const std::string large(100000, 'L');
+    const Case cases[] = {
+        // A file size limit fails the write the way a full disk does.
+        {"full disk", path,
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             struct rlimit small = saved;
+             small.rlim_cur = 4096;
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] {
+             ::setrlimit(RLIMIT_FSIZE, &saved);
+             std::signal(SIGXFSZ, SIG_DFL);
+         }},
+        // A backup name taken by a non-empty directory cannot be replaced.
+        {"backup cannot be replaced", path,
+         [&] {
+             fs::remove(backup);
+             fs::create_directory(backup);
+             put(backup + "/keep", "kept");
+         },
+         [] {}},
+        {"target is a directory", directory + "/folder",
+         [&] { fs::create_directory(directory + "/folder"); }, [] {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(backup);
+        put(backup, "A");
+        put(path, "B");
+        row.arrange();
+        std::set<std::string> before = names();
+        long result = replace(row.target, large);
+        row.undo();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(get(path), "B");
+        if (fs::is_regular_file(backup)) {
+            EXPECT_EQ(get(backup), "A");
+        }
+        EXPECT_EQ(names(), before) << "a temporary file was left behind";
+        fs::remove_all(directory + "/folder");
+    }
+
+    EXPECT_EQ(replace(missing_directory, "x"), -1);
+    EXPECT_FALSE(fs::exists(directory + "/missing"));
+}
+
+// A writer killed at random moments must leave one whole version under the file's name.
+TEST_F(TextFileTest, KilledWriterLeavesTheOldOrTheNewVersionNeverACutOne) {
+    const std::string first(1 << 20, 'a');
+    const std::string second((1 << 20) + 7, 'b');
+    ASSERT_EQ(replace(path, first), 0);
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                replace(path, second);
+                replace(path, first);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        std::string content = get(path);
+        EXPECT_TRUE(content == first || content == second) << "size " << content.size();
+        if (fs::exists(backup)) {
+            std::string kept = get(backup);
+            EXPECT_TRUE(kept == first || kept == second) << "backup size " << kept.size();
+        }
+    }
+}
+
+TEST(TextFileTrace, PrintsOnlyWhenTheTraceVariableIsSet) {
+    struct Case {
+        const char* setting;  // null: unset
+        std::string expected;
+    };
+    const Case cases[] = {{nullptr, ""}, {"", ""}, {"1", "trace 42 here\n"}};
+    const char* saved = std::getenv(WS_TRACE_VARIABLE);
+    std::string saved_value = saved ? saved : "";
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.setting ? row.setting : "(unset)");
+        if (row.setting)
+            ::setenv(WS_TRACE_VARIABLE, row.setting, 1);
+        else
+            ::unsetenv(WS_TRACE_VARIABLE);
+        ::testing::internal::CaptureStderr();
+        WSGFtrace("trace %d %s\n", 42, "here");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), row.expected);
+    }
+    if (saved)
+        ::setenv(WS_TRACE_VARIABLE, saved_value.c_str(), 1);
+    else
+        ::unsetenv(WS_TRACE_VARIABLE);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "server/main_window.h"
+#include "server/procedures.h"
+
+namespace {
+WSCfunctionRegister registration("connect_button_activate", connect_button_activate);
+
+// Highest TCP port; a larger number would wrap around to another port.
+constexpr long highest_port = 65535;
+}  // namespace
+
+void connect_button_activate(WSCbase* button) {
+    // The leading decimal number of the text; a text without one gives 0.
+    long port = std::strtol(mainwindow_port_input->getString(), nullptr, 10);
+    if (port <= 0 || port > highest_port)
+        return;
+
+    mainwindow_server_socket->setProperty(WSNport, port);
+    mainwindow_server_socket->setProperty(WSNrunning, 1);
+    // The controls stay sensitive when nothing listens, so the window claims no server.
+    if (!static_cast<bool>(mainwindow_server_socket->getProperty(WSNrunning))) {
+        std::fprintf(stderr, "sovel_server: cannot listen on port %ld: %s\n", port,
+                     mainwindow_server_socket->getErrorString());
+        return;
+    }
+
+    button->setProperty(WSNdet, 0);
+    mainwindow_port_input->setProperty(WSNdet, 0);
+    mainwindow_localstorage_input->setProperty(WSNdet, 0);
+    mainwindow_localstorage_select_button->setProperty(WSNdet, 0);
+}

@@ -1,0 +1,38 @@
+#include "server/local_storage.h"
+
+#include <cstdio>
+
+#include "server/main_window.h"
+
+LocalStorage::LocalStorage() : directory(mainwindow_localstorage_input->getString()) {}
+
+bool LocalStorage::accepts_name(const std::string& name) {
+    return name.find_first_of("/\\") == std::string::npos;
+}
+
+WSCstring LocalStorage::filename(std::string name) {
+    WSCstring extension = ".sovel";
+    WSCstring project = name.c_str();
+    // An empty field means the working directory, not the top of the file system.
+    if (std::string(directory).empty())
+        return project + extension;
+    WSCstring separator = "/";
+    return directory + separator + project + extension;
+}
+
+void LocalStorage::read(const std::string& name, std::string& content) {
+    WSCstring path = filename(name);
+    WSCstring* file = WSGFreadTextFile(path, -2);
+    if (file == nullptr)
+        return;
+    content = std::string(*file);
+    delete file;
+}
+
+void LocalStorage::write(const std::string& name, const std::string& content) {
+    WSCstring path = filename(name);
+    if (WSGFreplaceTextFile(path, content.c_str(), 0) != 0) {
+        std::fprintf(stderr, "sovel_server: could not store project \"%s\" in %s\n", name.c_str(),
+                     std::string(path).c_str());
+    }
+}

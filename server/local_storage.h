@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "toolkit/WS.h"
+
+// The server's store of projects: one text file per project in the storage directory, named
+// after the project with ".sovel" appended; the previous version stays beside it with ".bak"
+// appended. Lives for one request: construct, read once, write at most once.
+class LocalStorage {
+  public:
+    WSCstring directory;  // copied from the window's storage field at construction
+
+    LocalStorage();
+
+    // Whether `name` may reach a file path: a name holding a path separator ('/' or '\') could
+    // point outside the storage directory, so requests for it are dropped before any file is
+    // touched.
+    static bool accepts_name(const std::string& name);
+
+    // directory + "/" + name + ".sovel"; with an empty directory, name + ".sovel" in the working
+    // directory.
+    WSCstring filename(std::string name);
+
+    // content := the whole file of project `name`; left exactly as it was when the file cannot be
+    // opened (a project without a file).
+    void read(const std::string& name, std::string& content);
+
+    // Replaces the file of project `name` with `content`. The new text is complete on disk before
+    // it takes the old file's place, and the old file stays as the backup. A failure leaves the
+    // stored file as it was and writes one line on standard error; nothing else is told.
+    void write(const std::string& name, const std::string& content);
+};

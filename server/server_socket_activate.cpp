@@ -1,0 +1,197 @@
+#include "server/server_socket_activate.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "protocol/sovel_project.h"
+#include "server/local_storage.h"
+#include "toolkit/WS.h"
+
+namespace {
+
+// Reads the request's bytes. Reading goes on until a read brings the message's terminating 0x00,
+// the peer closes, or a read fails, which includes a silence longer than the socket's time-out:
+// a request that arrives in pieces is read whole, and a stalled one is ended.
+void read_request(WSCvssocket* socket, std::vector<unsigned char>& request_bytes) {
+    unsigned char block[protocol_buffer_size];
+    for (;;) {
+        long received = socket->read(block, protocol_buffer_size);
+        if (received <= 0)
+            return;
+        request_bytes.insert(request_bytes.end(), block, block + received);
+        if (std::memchr(block, 0, static_cast<size_t>(received)) != nullptr)
+            return;
+    }
+}
+
+// A topic id travels as the 32 bits of a signed integer.
+int topic_id(uint32_t number) {
+    return static_cast<int32_t>(number);
+}
+
+// The project's name is the request's first string; it must not lead outside the storage.
+bool names_a_project(const Message& request) {
+    return !request.strings.empty() && LocalStorage::accepts_name(request.strings[0]);
+}
+
+// Reads the project's file into `project`; a project without a file reads as an empty project
+// with revision 0 and the hash drawn when `project` was created.
+void load(LocalStorage& storage, const std::string& name, SovelProject& project) {
+    std::string text;
+    storage.read(name, text);
+    project.decode(text);
+}
+
+// Stores a change that applied: exactly one more revision, the whole project written back.
+void store(LocalStorage& storage, const std::string& name, SovelProject& project) {
+    project.revision += 1;
+    storage.write(name, project.encode());
+}
+
+void get(WSCvssocket* socket, Message& request) {
+    LocalStorage storage;
+    SovelProject project;
+    load(storage, request.strings[0], project);
+    Message reply;
+    if (!request.numbers.empty() && request.numbers[0] == project.revision) {
+        reply.code = message_unchanged;
+    } else {
+        reply.code = message_project;
+        reply.strings.push_back(project.encode());
+    }
+    std::vector<unsigned char> bytes;
+    reply.encode(bytes);
+    send_message(socket, bytes);
+}
+
+void note(Message& request) {
+    LocalStorage storage;
+    SovelProject project;
+    load(storage, request.strings[0], project);
+    project.note = request.strings[2];
+    delete_triple_and_last_linefeed(project.note);
+    store(storage, request.strings[0], project);
+}
+
+// The smallest id from 1 upwards that `topics` does not hold.
+int smallest_free_id(const SovelProject& project) {
+    int id = 1;
+    for (auto it = project.topics.lower_bound(1); it != project.topics.end() && it->first == id;
+         ++it) {
+        ++id;
+    }
+    return id;
+}
+
+}  // namespace
+
+void server_socket_activate(WSCbase* object) {
+    WSCvssocket* socket = static_cast<WSCvssocket*>(object->cast("WSCvssocket"));
+    std::vector<unsigned char> request_bytes;
+    read_request(socket, request_bytes);
+    Message request;
+    request.decode(request_bytes);
+
+    switch (request.code) {
+        case message_get:
+            if (names_a_project(request))
+                get(socket, request);
+            break;
+        case message_note:
+            if (request.strings.size() >= 3 && names_a_project(request))
+                note(request);
+            break;
+        case message_replace:
+            replace(request);
+            break;
+        case message_rename:
+            rename(request);
+            break;
+        case message_change_temperture:
+            change_temperture(request);
+            break;
+        default:
+            break;
+    }
+}
+
+void replace(Message& request) {
+    if (request.strings.size() < 3 || !names_a_project(request))
+        return;
+    LocalStorage storage;
+    SovelProject project;
+    load(storage, request.strings[0], project);
+
+    int id = request.numbers.empty() ? 0 : topic_id(request.numbers[0]);
+    if (id <= 0)
+        id = smallest_free_id(project);
+
+    uint32_t position = 0;
+    std::unique_ptr<SovelTopic> topic =
+        SovelTopic::decode_topic(request.strings[2], position, &project);
+    // Validity is judged against the project as stored, before the topic under `id` goes.
+    if (topic == nullptr || !topic->valid())
+        return;
+    project.topics[id] = std::move(topic);
+    store(storage, request.strings[0], project);
+}
+
+void rename(Message& request) {
+    if (request.strings.size() < 3 || request.numbers.empty() || !names_a_project(request))
+        return;
+    const std::string& name = request.strings[2];
+    // A line feed would end the name early in the project text and shift every later field.
+    if (name.empty() || name.find('\n') != std::string::npos)
+        return;
+    LocalStorage storage;
+    SovelProject project;
+    load(storage, request.strings[0], project);
+
+    auto found = project.topics.find(topic_id(request.numbers[0]));
+    if (found == project.topics.end() || !found->second->has_a_name())
+        return;
+    static_cast<SovelNamedTopic&>(*found->second).name = name;
+    store(storage, request.strings[0], project);
+}
+
+void change_temperture(Message& request) {
+    if (request.strings.size() < 2 || request.numbers.size() < 2 || !names_a_project(request))
+        return;
+    LocalStorage storage;
+    SovelProject project;
+    load(storage, request.strings[0], project);
+
+    auto found = project.topics.find(topic_id(request.numbers[0]));
+    if (found == project.topics.end())
+        return;
+    // Stored as sent: the project text writes every value other than hot and warm as cold.
+    found->second->temperture_value =
+        static_cast<SovelTopic::temperture>(topic_id(request.numbers[1]));
+    store(storage, request.strings[0], project);
+}
+
+void delete_triple_and_last_linefeed(std::string& note) {
+    std::string result;
+    result.reserve(note.size());
+    int pending = 0;  // line feeds seen since the last other byte, at most two kept
+    for (char byte : note) {
+        if (byte == '\n') {
+            if (pending < 2)
+                ++pending;
+            continue;
+        }
+        result.append(static_cast<size_t>(pending), '\n');
+        pending = 0;
+        result.push_back(byte);
+    }
+    note = std::move(result);
+}
+
+void send_message(WSCvssocket* socket, std::vector<unsigned char>& bytes) {
+    size_t size = bytes.size();
+    bytes.resize(size + protocol_buffer_size, 0);
+    for (size_t offset = 0; offset < size; offset += protocol_buffer_size) {
+        socket->write(bytes.data() + offset, protocol_buffer_size);
+    }
+}

@@ -1,0 +1,56 @@
+// Start-up of sovel_server: the toolkit is prepared at static initialisation; `main` (main.cpp)
+// then hands over to _win_main, which runs the init handlers below in registration order.
+#include "server/main_window.h"
+#include "toolkit/WS.h"
+
+namespace {
+
+// Fonts 0 to 7: height, then the logical-font fields, then the face (a Japanese fixed-pitch
+// face; the toolkit falls back to the system's fixed-pitch font where it is missing).
+const char* const _fon[] = {
+    "13,0,0,0,400,0,0,0,128,3,2,1,1,ＭＳ ゴシック",
+    "15,0,0,0,400,0,0,0,128,3,2,1,1,ＭＳ ゴシック",
+    "17,0,0,0,400,0,0,0,128,3,2,1,1,ＭＳ ゴシック",
+    "19,0,0,0,400,0,0,0,128,3,2,1,1,ＭＳ ゴシック",
+    "22,0,0,0,400,0,0,0,128,3,2,1,1,ＭＳ ゴシック",
+    "24,0,0,0,400,0,0,0,128,3,2,1,1,ＭＳ ゴシック",
+    "26,0,0,0,400,0,0,0,128,3,2,1,1,ＭＳ ゴシック",
+    "34,0,0,0,400,0,0,0,128,3,2,1,1,ＭＳ ゴシック",
+    nullptr,
+};
+
+const char* const _mou[] = {
+    "0   IDC_ARROW",
+    nullptr,
+};
+
+void _policy_init_() {
+    WSGIappDev()->setGuiPolicy(22, 0);
+    WSGIappDev()->setExtGuiPolicy("Modern1", 1);
+}
+
+void _font_init_() {
+    WSGFloadFontData(_fon);
+}
+
+void _mouse_init_() {
+    WSGFloadMouseCursorData(_mou);
+}
+
+struct ServerStartUp {
+    ServerStartUp() {
+        WSGFdeviceInitialize();
+        WSGIappDev()->setInitHandler(_policy_init_);
+        WSGIappDev()->setInitHandler(_font_init_);
+        WSGIappDev()->setInitHandler(_mouse_init_);
+        WSGIappLocaleSet()->setDefaultEncoding(16);
+        WSGIappDev()->setInstanceName("sovel_server");
+        WSGIappDev()->setGuiPolicy(22, 0);
+        WSGIappDev()->setExtGuiPolicy("Modern1", 1);
+        WSGIappDev()->setInitHandler(_create_win_main_window);
+    }
+};
+
+const ServerStartUp server_start_up;
+
+}  // namespace

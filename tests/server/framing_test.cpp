@@ -1,0 +1,169 @@
+// How a request is read off its connection: in 1024-byte reads until its terminating 0x00, across
+// pieces that arrive apart, and never held forever by a client that stalls.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/server/server_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One client connection driven step by step.
+class Connection {
+  public:
+    explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Connection() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const frames::Bytes& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void close_sending() { ::shutdown(fd_, SHUT_WR); }
+    // Everything the server sends until it closes the connection (or 30 s pass).
+    frames::Bytes receive_until_closed() {
+        frames::Bytes received;
+        unsigned char buffer[4096];
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd wait{fd_, POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0)
+                continue;
+            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                closed_ = n == 0;
+                break;
+            }
+            received.insert(received.end(), buffer, buffer + n);
+        }
+        return received;
+    }
+    bool closed_by_server() const { return closed_; }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+    bool closed_ = false;
+};
+
+frames::Bytes slice(const frames::Bytes& bytes, size_t from, size_t to) {
+    return frames::Bytes(bytes.begin() + static_cast<long>(from),
+                         bytes.begin() + static_cast<long>(to));
+}
+
+// Length of the note that makes a note request of `project` exactly `size` bytes long:
+// "(2)", the three strings each between 0x02 and 0x03 (user "alice"), and the final 0x00.
+size_t note_length(const std::string& project, size_t size) {
+    return size - (3 + (2 + project.size()) + (2 + 5) + 2 + 1);
+}
+
+frames::Bytes note_request(const std::string& project, size_t size, char fill) {
+    return frames::request(2, {},
+                           {project, "alice", std::string(note_length(project, size), fill)});
+}
+
+class FramingTest : public ServerTest {};
+
+TEST_F(FramingTest, RequestsOfOneAndTwoBlocks) {
+    for (size_t size : {size_t{1024}, size_t{1025}, size_t{1500}, size_t{2048}, size_t{5000}}) {
+        std::string name = "framing_size_" + std::to_string(size);
+        SCOPED_TRACE(name);
+        frames::Bytes request = note_request(name, size, 'q');
+        ASSERT_EQ(request.size(), size);
+        EXPECT_TRUE(send_raw(request).empty());
+        frames::ProjectText text = frames::split_project(stored(name));
+        EXPECT_EQ(text.rest, std::string(note_length(name, size), 'q') + "\n\n\n");
+    }
+}
+
+TEST_F(FramingTest, RequestArrivingInPiecesIsReadWhole) {
+    store("framing_pieces", "1.\n2.\nold\n\n\n");
+    frames::Bytes request = note_request("framing_pieces", 1500, 'p');
+    Connection client(server_->port());
+    ASSERT_TRUE(client.connected());
+    // Cuts inside the project name, inside the note, and right before the final 0x00.
+    size_t cuts[] = {0, 7, 700, 1499, 1500};
+    for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
+        client.send(slice(request, cuts[i], cuts[i + 1]));
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_TRUE(client.receive_until_closed().empty());
+    EXPECT_EQ(stored("framing_pieces"),
+              "2.\n2.\n" + std::string(note_length("framing_pieces", 1500), 'p') + "\n\n\n");
+}
+
+TEST_F(FramingTest, GetInPiecesIsAnswered) {
+    store("framing_get_pieces", "6.\n2.\n\n\n\n");
+    frames::Bytes request = frames::request(1, {6}, {"framing_get_pieces"});
+    Connection client(server_->port());
+    client.send(slice(request, 0, 5));
+    std::this_thread::sleep_for(200ms);
+    client.send(slice(request, 5, request.size()));
+    frames::Reply reply = frames::read_reply(client.receive_until_closed());
+    EXPECT_TRUE(reply.well_formed);
+    EXPECT_EQ(reply.code, 4);
+}
+
+TEST_F(FramingTest, RequestEndedByCloseKeepsItsCompleteFields) {
+    store("framing_closed", "1.\n2.\nold\n\n\n");
+    // Without its final 0x00 the frame still holds three whole strings.
+    Connection complete(server_->port());
+    complete.send(frames::unterminated(2, {}, {"framing_closed", "alice", "new"}));
+    complete.close_sending();
+    EXPECT_TRUE(complete.receive_until_closed().empty());
+    EXPECT_EQ(stored("framing_closed"), "2.\n2.\nnew\n\n\n");
+
+    // Cut inside the note: the note is lost, the guard fails, nothing changes.
+    frames::Bytes cut = frames::unterminated(2, {}, {"framing_closed", "alice", "newer"});
+    cut.resize(cut.size() - 2);
+    Connection partial(server_->port());
+    partial.send(cut);
+    partial.close_sending();
+    EXPECT_TRUE(partial.receive_until_closed().empty());
+    EXPECT_EQ(stored("framing_closed"), "2.\n2.\nnew\n\n\n");
+}
+
+TEST_F(FramingTest, StalledClientIsDroppedAndTheNextOneServed) {
+    store("framing_stalled", "1.\n2.\nold\n\n\n");
+    frames::Bytes request = note_request("framing_stalled", 200, 's');
+    Connection stalled(server_->port());
+    stalled.send(slice(request, 0, 100));  // and then nothing, with the connection left open
+
+    // Connections wait behind the stalled one and are served, in order, once it is dropped.
+    std::this_thread::sleep_for(100ms);
+    frames::Bytes waiting_reply;
+    std::thread waiting(
+        [&] { waiting_reply = send_raw(frames::request(1, {1}, {"framing_stalled"})); });
+    frames::Bytes stalled_reply = stalled.receive_until_closed();
+    waiting.join();
+
+    EXPECT_TRUE(stalled.closed_by_server());
+    EXPECT_TRUE(stalled_reply.empty());
+    EXPECT_EQ(frames::read_reply(waiting_reply).code, 4);
+    EXPECT_EQ(stored("framing_stalled"), "1.\n2.\nold\n\n\n");
+}
+
+TEST_F(FramingTest, SilentConnectionIsDropped) {
+    Connection silent(server_->port());
+    EXPECT_TRUE(silent.receive_until_closed().empty());
+    EXPECT_TRUE(silent.closed_by_server());
+}
+
+TEST_F(FramingTest, BytesAfterTheFinalZeroAreIgnored) {
+    store("framing_trailing", "5.\n2.\n\n\n\n");
+    frames::Bytes request = frames::request(1, {5}, {"framing_trailing"});
+    request.insert(request.end(), {'(', '9', ')', 0x02, 'x', 0x03, 0});
+    EXPECT_EQ(frames::read_reply(send_raw(request)).code, 4);
+}
+
+}  // namespace

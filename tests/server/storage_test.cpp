@@ -1,0 +1,102 @@
+// Project files: backups, names that must not reach outside the storage folder, an empty storage
+// field, and storage failures.
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "tests/server/server_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file and folder below `root`, with the content of every file.
+std::set<std::string> snapshot(const std::string& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string line = entry.path().string();
+        if (entry.is_regular_file())
+            line += "=" + support::read_file(entry.path().string());
+        entries.insert(line);
+    }
+    return entries;
+}
+
+class StorageTest : public ServerTest {};
+
+TEST_F(StorageTest, BackupHoldsThePreviousVersion) {
+    send(2, {}, {"storage_backup", "alice", "A"});
+    send(2, {}, {"storage_backup", "alice", "B"});
+    std::string version_b = stored("storage_backup");
+    send(2, {}, {"storage_backup", "alice", "C"});
+    EXPECT_EQ(frames::split_project(stored("storage_backup")).rest, "C\n\n\n");
+    EXPECT_EQ(support::read_file(project_path("storage_backup") + ".bak"), version_b);
+    // A change that does not apply leaves both alone.
+    std::string version_c = stored("storage_backup");
+    send(6, {1}, {"storage_backup", "alice", "x"});
+    EXPECT_EQ(stored("storage_backup"), version_c);
+    EXPECT_EQ(support::read_file(project_path("storage_backup") + ".bak"), version_b);
+}
+
+TEST_F(StorageTest, NamesWithPathSeparatorsAreDropped) {
+    const std::string project = "1.\n2.\nsecret\n\n\n#1.CHTopic\n";
+    fs::create_directory(storage_ + "/sub");
+    support::write_file(storage_ + "/sub/x.sovel", project);
+    support::write_file(root_->path() + "/escape.sovel", project);
+    std::set<std::string> before = snapshot(root_->path());
+
+    for (std::string name :
+         {"../escape", "..\\escape", "sub/x", "sub\\x", "./sub/x", "/x", "x\\"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(send(1, {}, {name}).answered);
+        EXPECT_FALSE(send(1, {1}, {name}).answered);
+        send(2, {}, {name, "alice", "overwritten"});
+        send(5, {}, {name, "alice", "CHNew"});
+        send(6, {1}, {name, "alice", "Renamed"});
+        send(7, {1, 2}, {name, "alice"});
+    }
+    EXPECT_EQ(snapshot(root_->path()), before);
+    // Names of any other bytes are used as they are.
+    EXPECT_EQ(send(1, {}, {"..escape"}).code, 3);
+}
+
+TEST(StorageFolder, EmptyStorageFieldMeansTheWorkingDirectory) {
+    support::TempDir root;
+    std::string work = root.path() + "/work";
+    fs::create_directory(work);
+    support::ServerProcess server("", {work, ""});
+    const std::string name = "sovel_test_empty_storage_" + std::to_string(server.port());
+    support::exchange(server.port(), frames::request(2, {}, {name, "alice", "here"}));
+    EXPECT_EQ(frames::split_project(support::read_file(work + "/" + name + ".sovel")).rest,
+              "here\n\n\n");
+    EXPECT_FALSE(support::file_exists("/" + name + ".sovel"));
+    fs::remove("/" + name + ".sovel");
+}
+
+TEST(StorageFolder, StorageFailureIsOneLineOnStandardErrorAndTheServerGoesOn) {
+    support::TempDir root;
+    std::string errors = root.path() + "/stderr.txt";
+    support::ServerProcess server(root.path() + "/missing", {"", errors});
+
+    support::exchange(server.port(), frames::request(2, {}, {"lost", "alice", "note"}));
+    support::exchange(server.port(), frames::request(5, {}, {"lost", "alice", "CHTopic"}));
+    // Still serving: the project reads as empty.
+    frames::Reply reply =
+        frames::read_reply(support::exchange(server.port(), frames::request(1, {}, {"lost"})));
+    EXPECT_EQ(reply.code, 3);
+    EXPECT_EQ(frames::split_project(reply.text).revision, 0u);
+
+    // Qt may print its own warnings; the server's lines are its own.
+    std::string text = support::read_file(errors);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        if (text.compare(start, 13, "sovel_server:") == 0)
+            lines.push_back(text.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 2u) << text;
+    EXPECT_NE(lines[0].find("\"lost\""), std::string::npos) << lines[0];
+    EXPECT_FALSE(support::file_exists(root.path() + "/missing"));
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include "tests/support/support.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int block_size = 1024;
+constexpr auto exchange_limit = std::chrono::seconds(30);
+constexpr auto start_limit = std::chrono::seconds(20);
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+int connect_loopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address = loopback(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool can_listen_on(int port) {
+    Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    return ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool whole_reply(const std::vector<unsigned char>& bytes) {
+    if (bytes.empty() || bytes.size() % block_size != 0)
+        return false;
+    auto last_block = bytes.end() - block_size;
+    return std::find(last_block, bytes.end(), 0) != bytes.end();
+}
+
+}  // namespace
+
+std::string server_binary() {
+    return SOVEL_SERVER_BINARY;
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sovel-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary directory from " + pattern);
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // A test may have taken permissions away; give them back so that everything can go.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+}
+
+const std::string& TempDir::path() const {
+    return path_;
+}
+
+int spawn_server(const std::vector<std::string>& arguments, const ServerOptions& options) {
+    std::vector<std::string> environment_texts;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
+            environment_texts.emplace_back(*entry);
+    }
+    environment_texts.emplace_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> environment;
+    for (auto& text : environment_texts)
+        environment.push_back(text.data());
+    environment.push_back(nullptr);
+
+    std::string binary = server_binary();
+    std::vector<std::string> argument_texts{binary};
+    argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : argument_texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!options.working_dir.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+    }
+    if (!options.stderr_path.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, options.stderr_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    pid_t pid = -1;
+    int failed =
+        ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        throw std::runtime_error("cannot start " + binary);
+    return pid;
+}
+
+void kill_server(int pid) {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool server_running(int pid) {
+    // Looks without reaping, so that kill_server can still reap it and never hits a reused pid.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    return info.si_pid == 0;
+}
+
+ServerProcess::ServerProcess(const std::string& storage_dir) : ServerProcess(storage_dir, {}) {}
+
+ServerProcess::ServerProcess(const std::string& storage_dir, const ServerOptions& options) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = free_port();
+        pid_ = spawn_server({storage_dir, std::to_string(port_)}, options);
+        auto deadline = Clock::now() + start_limit;
+        while (Clock::now() < deadline) {
+            if (!server_running(pid_)) {
+                stop();
+                throw std::runtime_error("sovel_server ended before it accepted a connection");
+            }
+            if (port_accepts(port_))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        stop();  // most likely another program took the port in the meantime
+    }
+    throw std::runtime_error("sovel_server never accepted a connection");
+}
+
+ServerProcess::~ServerProcess() {
+    stop();
+}
+
+int ServerProcess::port() const {
+    return port_;
+}
+
+void ServerProcess::stop() {
+    if (pid_ < 0)
+        return;
+    kill_server(pid_);
+    pid_ = -1;
+}
+
+std::vector<unsigned char> exchange(int port, const std::vector<unsigned char>& request) {
+    std::vector<unsigned char> reply;
+    Descriptor fd(connect_loopback(port));
+    if (fd.get() < 0)
+        return reply;
+    size_t sent = 0;
+    while (sent < request.size()) {
+        ssize_t n = ::send(fd.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return reply;
+        sent += static_cast<size_t>(n);
+    }
+    auto deadline = Clock::now() + exchange_limit;
+    unsigned char buffer[block_size];
+    while (!whole_reply(reply)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd wait{fd.get(), POLLIN, 0};
+        int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        // Never read past a whole block, so that a reply followed by further bytes shows.
+        size_t want = block_size - reply.size() % block_size;
+        ssize_t n = ::recv(fd.get(), buffer, want, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        reply.insert(reply.end(), buffer, buffer + n);
+    }
+    return reply;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return "";
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+int free_port() {
+    thread_local std::mt19937 generator(std::random_device{}());
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        int port = pick(generator);
+        if (can_listen_on(port))
+            return port;
+    }
+    throw std::runtime_error("no free loopback port found");
+}
+
+bool port_accepts(int port) {
+    Descriptor fd(connect_loopback(port));
+    return fd.get() >= 0;
+}
+
+}  // namespace support

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Helpers shared by the tests that run the real programs: temporary folders, a sovel_server on a
+// free loopback port, one raw request over TCP, and whole-file reads and writes.
+namespace support {
+
+// Path of the built sovel_server binary.
+std::string server_binary();
+
+// A fresh, empty directory under the system's temporary folder, removed with everything in it
+// when the object goes.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const;
+
+  private:
+    std::string path_;
+};
+
+// How to start a server beyond its arguments. Empty fields keep the test's own.
+struct ServerOptions {
+    std::string working_dir;  // the server's working directory
+    std::string stderr_path;  // file that receives the server's standard error (replaced)
+};
+
+// Starts `sovel_server ARGUMENTS...` with QT_QPA_PLATFORM=offscreen and returns its pid; throws
+// std::runtime_error when it cannot be started. End it with kill_server.
+int spawn_server(const std::vector<std::string>& arguments, const ServerOptions& options = {});
+// Kills a spawned server (SIGKILL) and reaps it.
+void kill_server(int pid);
+// True while a spawned server runs (it has not ended by itself); does not reap it.
+bool server_running(int pid);
+
+// The real sovel_server, started as `sovel_server DIR PORT` on a free loopback port with
+// QT_QPA_PLATFORM=offscreen. The constructor returns once the server accepts connections; it
+// throws std::runtime_error when the server never does (a failing test, not a hang).
+class ServerProcess {
+  public:
+    explicit ServerProcess(const std::string& storage_dir);
+    ServerProcess(const std::string& storage_dir, const ServerOptions& options);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    int port() const;
+    // Kills the server at once (SIGKILL) and reaps it; does nothing the second time.
+    void stop();
+
+  private:
+    int pid_ = -1;
+    int port_ = 0;
+};
+
+// One request as a client sends it: connects to 127.0.0.1:port, writes the bytes, and reads until
+// the peer closes or a whole reply has arrived (a 1024-byte block holding a 0 byte). Gives up
+// after 30 seconds and returns what arrived. An empty result means no reply.
+std::vector<unsigned char> exchange(int port, const std::vector<unsigned char>& request);
+
+// Whole content of a file, or "" when it cannot be read.
+std::string read_file(const std::string& path);
+// Replaces the content of a file (creating it); throws std::runtime_error when it cannot.
+void write_file(const std::string& path, const std::string& text);
+bool file_exists(const std::string& path);
+
+// A loopback port on which nothing listens at the moment of the call, outside the range the
+// system hands out to outgoing connections.
+int free_port();
+// True when something accepts a TCP connection on 127.0.0.1:port right now.
+bool port_accepts(int port);
+
+}  // namespace support

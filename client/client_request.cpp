@@ -1,0 +1,29 @@
+#include "client/client_request.h"
+
+#include "client/client_state.h"
+#include "client/expose_message.h"
+#include "client/mainwindow.h"
+#include "protocol/protocol.h"
+#include "toolkit/WS.h"
+
+bool send_change_request(int code, const std::vector<uint32_t>& numbers,
+                         const std::string* payload) {
+    message_send.code = 0;
+    message_send.numbers.clear();
+    message_send.strings.clear();
+    client_protocol = nullptr;
+
+    message_send.code = code;
+    message_send.numbers.insert(message_send.numbers.end(), numbers.begin(), numbers.end());
+    message_send.strings.push_back(mainwindow_project_input->getString().str());
+    message_send.strings.push_back(mainwindow_user_input->getString().str());
+    if (payload != nullptr)
+        message_send.strings.push_back(*payload);
+
+    if (client_socket->exec() != 0) {
+        expose_message("Network error when exec.");
+        return false;
+    }
+    update_timer->execProcedure(WSEV_ACTIVATE);
+    return true;
+}

@@ -168,6 +168,9 @@ class WSCbase {
     // Stores a value without calling propertyChanged (for classes that track user input).
     void storeProperty(std::string_view name, const WSCvariant& value);
 
+    // Called on a parent when a child's WSNuserValue or geometry-related property changes.
+    virtual void childPropertyChanged(WSCbase* child, std::string_view name);
+
   private:
     friend struct WSCbaseAccess;
     struct Binding {
@@ -176,7 +179,18 @@ class WSCbase {
         WSCprocedureFunction function;
         long trigger;
     };
-    void runBinding(Binding& binding);
+    struct Geometry {
+        int x = 0;
+        int y = 0;
+        int width = 100;
+        int height = 30;
+    };
+    void runBinding(std::size_t index);
+    long storedLong(std::string_view name, long fallback) const;
+    void placeSelf();
+    void placeChildren();
+    void applyGeometryToPeer();
+    void applyColor(std::string_view name, const WSCvariant& value);
 
     WSCbase* parent_;
     std::string instance_name_;
@@ -184,6 +198,9 @@ class WSCbase {
     std::vector<std::pair<std::string, WSCvariant>> properties_;
     std::vector<Binding> bindings_;
     std::unique_ptr<wsi::Peer> peer_;
+    Geometry current_;
     bool initialized_ = false;
     bool destroying_ = false;
+    bool visible_ = true;
+    bool sensitive_ = true;
 };

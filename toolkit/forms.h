@@ -62,4 +62,5 @@ class WSCindexForm : public WSCbase {
     bool acceptsProperty(std::string_view name) const override;
     void propertyChanged(std::string_view name, const WSCvariant& value) override;
     bool isKindOf(std::string_view name) const override;
+    void childPropertyChanged(WSCbase* child, std::string_view name) override;
 };

@@ -60,7 +60,7 @@ class WSCstring {
 // formatted with "%ld" (or "%g" for a double). As a bool it is true when the number is not 0.
 class WSCvariant {
   public:
-    WSCvariant() : WSCvariant(0L) {}
+    WSCvariant() = default;  // the empty text, number 0
     WSCvariant(bool value) : WSCvariant(static_cast<long>(value)) {}
     WSCvariant(int value) : WSCvariant(static_cast<long>(value)) {}
     WSCvariant(long value);
@@ -95,7 +95,7 @@ class WSCvariant {
     friend bool operator==(const WSCvariant& left, const char* right);
 
   private:
-    bool is_text_ = false;
+    bool is_text_ = true;
     long number_ = 0;
     double real_ = 0;
     std::string text_;

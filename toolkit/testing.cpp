@@ -1,0 +1,154 @@
+#include "toolkit/testing.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTimer>
+
+#include "toolkit/dialog_peers.h"
+#include "toolkit/peers.h"
+
+namespace {
+
+void send_key(QWidget* widget, int key, const QString& text, Qt::KeyboardModifiers modifiers = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+}  // namespace
+
+namespace wstest {
+
+int start(int argc, char** argv) {
+    return wsi::start(argc, argv);
+}
+
+void finish() {
+    wsi::teardown();
+    wsi::test_hooks() = wsi::TestHooks();
+}
+
+void process_events(int milliseconds) {
+    if (milliseconds <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void click(WSCbase* button_or_toggle) {
+    if (auto* button = wsi::widget_of<QAbstractButton>(button_or_toggle)) {
+        button->click();  // does nothing while the button is insensitive
+    }
+}
+
+// Selects the whole text, then types: the first key replaces the selection, every key is one
+// user edit. Keys reach the widget as key events, so read-only and insensitive fields refuse them.
+void type_text(WSCbase* input_or_text_field, const std::string& utf8) {
+    QWidget* widget = input_or_text_field->peer()->widget();
+    if (auto* line = qobject_cast<QLineEdit*>(widget); line != nullptr && line->isEnabled()) {
+        line->selectAll();
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget);
+               text != nullptr && text->isEnabled()) {
+        text->selectAll();
+    }
+    QString characters = wsi::to_qstring(utf8);
+    if (characters.isEmpty()) {
+        send_key(widget, Qt::Key_Backspace, QString());
+        return;
+    }
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        QString character(characters[i]);
+        if (characters[i].isHighSurrogate() && i + 1 < characters.size()) {
+            character += characters[++i];
+        }
+        if (character == QLatin1String("\n")) {
+            send_key(widget, Qt::Key_Return, QStringLiteral("\r"));
+        } else {
+            send_key(widget, Qt::Key_unknown, character);
+        }
+    }
+}
+
+void choose_item(WSCoption* option, int index) {
+    auto* combo = wsi::widget_of<QComboBox>(option);
+    if (combo == nullptr || !combo->isEnabled() || index < 0 || index >= combo->count()) {
+        return;
+    }
+    // What the popup does when the user picks an item.
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+void choose_tab(WSCindexForm* form, int page) {
+    QTabBar* bar = form->peer()->widget()->findChild<QTabBar*>();
+    if (bar == nullptr || !bar->isEnabled() || page < 0 || page >= bar->count()) {
+        return;
+    }
+    // A click emits tabBarClicked while the old tab is current, then currentChanged.
+    emit bar->tabBarClicked(page);
+    bar->setCurrentIndex(page);
+}
+
+void click_row(WSClist* list, int row) {
+    list->clickRow(row);
+}
+
+void toggle_item(WSCradioGroup* group, int item) {
+    click(group->getItem(item));
+}
+
+void press_ok(WSCbase* dialog) {
+    auto* peer = dynamic_cast<wsi::DialogPeer*>(dialog->peer());
+    if (peer != nullptr && peer->button(WSNok) != nullptr) {
+        peer->button(WSNok)->click();
+    }
+}
+
+void press_cancel(WSCbase* dialog) {
+    auto* peer = dynamic_cast<wsi::DialogPeer*>(dialog->peer());
+    if (peer != nullptr && peer->button(WSNcancel) != nullptr) {
+        peer->button(WSNcancel)->click();
+    }
+}
+
+void answer_message_boxes(bool on) {
+    wsi::test_hooks().answer_message_boxes = on;
+}
+
+std::vector<std::string> message_box_texts() {
+    return wsi::test_hooks().message_box_texts;
+}
+
+void clear_message_box_texts() {
+    wsi::test_hooks().message_box_texts.clear();
+}
+
+void answer_file_select(int status, const std::string& name) {
+    wsi::TestHooks& hooks = wsi::test_hooks();
+    hooks.file_select_pending = true;
+    hooks.file_select_status = status;
+    hooks.file_select_name = name;
+}
+
+bool save_screenshot(WSCbase* window, const std::string& png_path) {
+    QWidget* widget =
+        window != nullptr && window->peer() != nullptr ? window->peer()->widget() : nullptr;
+    if (widget == nullptr) {
+        return false;
+    }
+    return widget->grab().save(wsi::to_qstring(png_path), "PNG");
+}
+
+}  // namespace wstest

@@ -1,1 +1,294 @@
-// placeholder
+#include "toolkit/sockets.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "toolkit/core/textfile.h"
+#include "toolkit/peers.h"
+
+namespace {
+
+bool valid_port(long port) {
+    return port >= 1 && port <= 65535;
+}
+
+// WSNtimeout in seconds as a limit for Qt's waits: -1 waits without limit.
+int wait_limit(const WSCbase* object) {
+    long seconds = object->getProperty(WSNtimeout);
+    if (seconds <= 0)
+        return -1;
+    return static_cast<int>(std::min(seconds, long{INT_MAX / 1000}) * 1000);
+}
+
+// A connection that ended by the peer's close (or reset) rather than by a silence or an error.
+bool closed_by_peer(const QTcpSocket& socket) {
+    return socket.error() == QAbstractSocket::RemoteHostClosedError ||
+           socket.error() == QAbstractSocket::UnknownSocketError;
+}
+
+long end_result(const QTcpSocket& socket) {
+    return closed_by_peer(socket) ? 0 : -1;
+}
+
+// QAbstractSocket::write only queues; the bytes leave during the waits.
+bool flush(QTcpSocket& socket, int limit) {
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(limit))
+            return false;
+    }
+    return true;
+}
+
+long send_all(QTcpSocket* socket, const unsigned char* bytes, long count, int limit) {
+    if (socket == nullptr || count < 0 || (count > 0 && bytes == nullptr))
+        return -1;
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return -1;
+    if (count == 0)
+        return 0;
+    if (socket->write(reinterpret_cast<const char*>(bytes), count) != count)
+        return -1;
+    return flush(*socket, limit) ? count : -1;
+}
+
+// waitForReadyRead ignores bytes that are already buffered, so those are taken first.
+long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit) {
+    if (socket == nullptr || count < 0 || (count > 0 && buffer == nullptr))
+        return -1;
+    long got = 0;
+    while (got < count) {
+        if (socket->bytesAvailable() > 0) {
+            qint64 taken = socket->read(reinterpret_cast<char*>(buffer) + got, count - got);
+            if (taken <= 0)
+                break;
+            got += static_cast<long>(taken);
+            continue;
+        }
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            break;
+        if (!socket->waitForReadyRead(limit) && socket->bytesAvailable() == 0)
+            break;
+    }
+    return got > 0 || count == 0 ? got : end_result(*socket);
+}
+
+long receive_once(QTcpSocket* socket, unsigned char* buffer, long count, int limit) {
+    if (socket == nullptr || count < 0 || (count > 0 && buffer == nullptr))
+        return -1;
+    if (count == 0)
+        return 0;
+    if (socket->bytesAvailable() == 0) {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return end_result(*socket);
+        if (!socket->waitForReadyRead(limit) && socket->bytesAvailable() == 0)
+            return end_result(*socket);
+    }
+    qint64 taken = socket->read(reinterpret_cast<char*>(buffer), count);
+    return taken > 0 ? static_cast<long>(taken) : end_result(*socket);
+}
+
+// Sends what is still queued, then closes. Deleting a socket with queued bytes would drop them.
+void finish(QTcpSocket& socket, int limit) {
+    if (socket.state() == QAbstractSocket::ConnectedState && flush(socket, limit)) {
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            socket.waitForDisconnected(limit);
+    }
+    socket.abort();
+}
+
+class ClientPeer : public wsi::Peer {
+  public:
+    using Peer::Peer;
+    QTcpSocket* connection = nullptr;  // set only while exec() runs the procedures
+};
+
+class ServerPeer : public wsi::Peer {
+  public:
+    explicit ServerPeer(WSCbase* owner) : Peer(owner) {
+        QObject::connect(&server, &QTcpServer::newConnection, context(), [this] { serve(); });
+    }
+
+    void listen(long port) {
+        server.close();
+        if (!valid_port(port)) {
+            error = "port " + std::to_string(port) + " is outside 1 to 65535";
+        } else if (server.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+            error.clear();
+        } else {
+            error = server.errorString().toStdString();
+        }
+        if (!error.empty())
+            WSGFtrace("WSCvssocket: cannot listen: %s\n", error.c_str());
+    }
+
+    // Serves every pending connection, oldest first. A call made while a connection is being
+    // served returns at once; the running loop takes the new connections in turn.
+    void serve() {
+        if (serving)
+            return;
+        serving = true;
+        while (QTcpSocket* accepted = server.nextPendingConnection()) {
+            accepted->setParent(nullptr);  // owned here alone, whatever happens to the server
+            std::unique_ptr<QTcpSocket> socket(accepted);
+            socket->setProxy(QNetworkProxy::NoProxy);
+            connection = socket.get();
+            owner()->execProcedure(WSEV_ACTIVATE);
+            connection = nullptr;
+            finish(*socket, wait_limit(owner()));
+        }
+        serving = false;
+    }
+
+    QTcpServer server;
+    QTcpSocket* connection = nullptr;
+    bool serving = false;
+    std::string error;
+};
+
+ClientPeer* client_peer(const WSCbase* object) {
+    return static_cast<ClientPeer*>(object->peer());
+}
+
+ServerPeer* server_peer(const WSCbase* object) {
+    return static_cast<ServerPeer*>(object->peer());
+}
+
+bool is_socket_property(std::string_view name) {
+    return name == WSNport || name == WSNtimeout;
+}
+
+}  // namespace
+
+// ---- WSCvcsocket ----
+
+WSCvcsocket::WSCvcsocket(WSCbase* parent, const char* instance_name)
+    : WSCbase(parent, instance_name) {}
+
+std::unique_ptr<wsi::Peer> WSCvcsocket::createPeer() {
+    return std::make_unique<ClientPeer>(this);
+}
+
+bool WSCvcsocket::acceptsProperty(std::string_view name) const {
+    return name == WSNip || is_socket_property(name) || WSCbase::acceptsProperty(name);
+}
+
+void WSCvcsocket::initializeDefaults() {
+    storeProperty(WSNip, "");
+    storeProperty(WSNport, 0L);
+    storeProperty(WSNtimeout, 15L);
+}
+
+bool WSCvcsocket::isKindOf(std::string_view name) const {
+    return name == "WSCvcsocket" || WSCbase::isKindOf(name);
+}
+
+long WSCvcsocket::exec() {
+    ClientPeer* peer = client_peer(this);
+    if (peer == nullptr || peer->connection != nullptr) {
+        WSGFtrace("WSCvcsocket %s: exec() while not initialised or already running\n",
+                  getInstanceName());
+        return -1;
+    }
+    long port = getProperty(WSNport);
+    if (!valid_port(port)) {
+        WSGFtrace("WSCvcsocket %s: port %ld is outside 1 to 65535\n", getInstanceName(), port);
+        return -1;
+    }
+    const int limit = wait_limit(this);
+    std::string host = getProperty(WSNip).getText();
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    if (host.empty())
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));
+    else
+        socket.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    if (!socket.waitForConnected(limit)) {
+        WSGFtrace("WSCvcsocket %s: cannot connect to %s:%ld: %s\n", getInstanceName(), host.c_str(),
+                  port, socket.errorString().toLocal8Bit().constData());
+        socket.abort();
+        return -1;
+    }
+    peer->connection = &socket;
+    execProcedure(WSEV_ACTIVATE);
+    peer->connection = nullptr;
+    finish(socket, limit);
+    return 0;
+}
+
+long WSCvcsocket::write(const unsigned char* bytes, long count) {
+    ClientPeer* peer = client_peer(this);
+    return peer ? send_all(peer->connection, bytes, count, wait_limit(this)) : -1;
+}
+
+long WSCvcsocket::read(unsigned char* buffer, long count) {
+    ClientPeer* peer = client_peer(this);
+    return peer ? gather(peer->connection, buffer, count, wait_limit(this)) : -1;
+}
+
+// ---- WSCvssocket ----
+
+WSCvssocket::WSCvssocket(WSCbase* parent, const char* instance_name)
+    : WSCbase(parent, instance_name) {}
+
+std::unique_ptr<wsi::Peer> WSCvssocket::createPeer() {
+    return std::make_unique<ServerPeer>(this);
+}
+
+bool WSCvssocket::acceptsProperty(std::string_view name) const {
+    return name == WSNrunning || is_socket_property(name) || WSCbase::acceptsProperty(name);
+}
+
+void WSCvssocket::initializeDefaults() {
+    storeProperty(WSNport, 0L);
+    storeProperty(WSNtimeout, 0L);
+    storeProperty(WSNrunning, 0L);
+}
+
+void WSCvssocket::propertyChanged(std::string_view name, const WSCvariant& value) {
+    if (name != WSNrunning) {
+        WSCbase::propertyChanged(name, value);
+        return;
+    }
+    ServerPeer* peer = server_peer(this);
+    if (value) {
+        peer->listen(getProperty(WSNport));
+    } else {
+        peer->server.close();
+        peer->error.clear();
+    }
+}
+
+bool WSCvssocket::currentProperty(std::string_view name, WSCvariant& value) const {
+    if (name == WSNrunning && peer() != nullptr) {
+        value = WSCvariant(server_peer(this)->server.isListening());
+        return true;
+    }
+    return WSCbase::currentProperty(name, value);
+}
+
+bool WSCvssocket::isKindOf(std::string_view name) const {
+    return name == "WSCvssocket" || WSCbase::isKindOf(name);
+}
+
+long WSCvssocket::read(unsigned char* buffer, long count) {
+    ServerPeer* peer = server_peer(this);
+    return peer ? receive_once(peer->connection, buffer, count, wait_limit(this)) : -1;
+}
+
+long WSCvssocket::write(const unsigned char* bytes, long count) {
+    ServerPeer* peer = server_peer(this);
+    return peer ? send_all(peer->connection, bytes, count, wait_limit(this)) : -1;
+}
+
+const char* WSCvssocket::getErrorString() const {
+    ServerPeer* peer = server_peer(this);
+    return peer ? peer->error.c_str() : "";
+}

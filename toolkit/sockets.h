@@ -1,1 +1,75 @@
 #pragma once
+// TCP sockets: WSCvcsocket opens one connection per exec(); WSCvssocket listens and serves the
+// connections it accepts. Everything runs on the GUI thread; a connection's procedure runs
+// synchronously and no event loop runs inside it, so no timer tick or other event procedure can
+// interleave with it.
+//
+// WSNport is the TCP port; a value outside 1 to 65535 connects to nothing and listens nowhere.
+// WSNtimeout is in seconds and bounds each single wait (for the connection, for bytes to read,
+// for bytes to leave); 0 waits without limit.
+
+#include "toolkit/base.h"
+
+// The client socket. Properties: WSNip (host name or address; empty means the local host),
+// WSNport (default 0) and WSNtimeout (default 15).
+class WSCvcsocket : public WSCbase {
+  public:
+    WSCvcsocket(WSCbase* parent, const char* instance_name);
+    const char* getClassName() const override { return "WSCvcsocket"; }
+
+    // Connects to WSNip and WSNport, waiting at most WSNtimeout. When no connection can be made,
+    // returns -1 and runs nothing. Otherwise runs the activate procedures (trigger 2) with the
+    // connection open, then sends whatever is still queued, closes the connection and returns 0.
+    // A call made while the procedures of an earlier call still run returns -1 at once.
+    long exec();
+
+    // Only inside the activate procedures of exec(); -1 elsewhere.
+    // Sends all `count` bytes, waiting for them to leave. Returns `count`, or -1 when the
+    // connection failed or a wait for progress outlasted WSNtimeout.
+    long write(const unsigned char* bytes, long count);
+    // Gathers bytes into `buffer` until `count` bytes have arrived, no byte came for WSNtimeout,
+    // the peer closed the connection or an error occurred. Returns the number gathered when any
+    // arrived; otherwise 0 when the peer closed and -1 after a silence or an error. It never
+    // waits on a closed connection.
+    long read(unsigned char* buffer, long count);
+
+  protected:
+    std::unique_ptr<wsi::Peer> createPeer() override;
+    bool acceptsProperty(std::string_view name) const override;
+    bool isKindOf(std::string_view name) const override;
+    void initializeDefaults() override;
+};
+
+// The server socket. Properties: WSNport (default 0), WSNtimeout (default 0) and WSNrunning.
+// Setting WSNrunning to 1 listens on WSNport on every local address, IPv4 and IPv6; 0 stops
+// listening. Reading WSNrunning tells whether it listens, so a failure to listen reads back 0 and
+// getErrorString() says why.
+//
+// Accepted connections are served one at a time, in the order they were accepted: for each, the
+// activate procedures (trigger 2) run with read() and write() bound to it, then whatever is still
+// queued is sent and the connection is closed. Connections that arrive meanwhile wait.
+class WSCvssocket : public WSCbase {
+  public:
+    WSCvssocket(WSCbase* parent, const char* instance_name);
+    const char* getClassName() const override { return "WSCvssocket"; }
+
+    // Only inside the activate procedures; -1 elsewhere.
+    // One receive: returns at once the bytes already received (at most `count`); otherwise waits
+    // for bytes (at most WSNtimeout when it is not 0) and returns them. Returns 0 when the peer
+    // closed the connection, -1 after a silence of WSNtimeout or on an error.
+    long read(unsigned char* buffer, long count);
+    // Sends all `count` bytes, waiting for them to leave; each wait for progress lasts at most
+    // WSNtimeout when it is not 0. Returns `count`, or -1 when the connection failed or stalled.
+    long write(const unsigned char* bytes, long count);
+
+    // Why the last WSNrunning 1 did not listen; empty while listening or never started.
+    const char* getErrorString() const;
+
+  protected:
+    std::unique_ptr<wsi::Peer> createPeer() override;
+    bool acceptsProperty(std::string_view name) const override;
+    void propertyChanged(std::string_view name, const WSCvariant& value) override;
+    bool currentProperty(std::string_view name, WSCvariant& value) const override;
+    bool isKindOf(std::string_view name) const override;
+    void initializeDefaults() override;
+};

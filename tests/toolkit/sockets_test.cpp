@@ -1,0 +1,657 @@
+#include "toolkit/sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "toolkit/testing.h"
+#include "toolkit/timer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---- Plain POSIX ends of the loopback connections ----
+
+std::string pattern(size_t count) {
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+bool ipv6_loopback_works() {
+    int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// Binds a TCP socket to `ip` (dotted IPv4 or IPv6 text) and `port` (0: any free port).
+int bound_socket(const char* ip, int port) {
+    sockaddr_storage storage{};
+    socklen_t size;
+    int family = std::strchr(ip, ':') ? AF_INET6 : AF_INET;
+    if (family == AF_INET6) {
+        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET6, ip, &address->sin6_addr);
+        size = sizeof *address;
+    } else {
+        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+        address->sin_family = AF_INET;
+        address->sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, ip, &address->sin_addr);
+        size = sizeof *address;
+    }
+    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), size) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int port_of(int fd) {
+    sockaddr_storage storage{};
+    socklen_t size = sizeof storage;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &size);
+    return storage.ss_family == AF_INET6
+               ? ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port)
+               : ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+}
+
+// A port on which nothing listens, on IPv4 and IPv6 alike, at the moment of the call.
+int free_port() {
+    int fd = bound_socket("::", 0);
+    int port = port_of(fd);
+    ::close(fd);
+    return port;
+}
+
+// Connects to `ip`:`port`; reads on the result give up after 10 s, so a helper never hangs.
+int connect_to(const char* ip, int port) {
+    sockaddr_storage storage{};
+    socklen_t size;
+    int family = std::strchr(ip, ':') ? AF_INET6 : AF_INET;
+    if (family == AF_INET6) {
+        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET6, ip, &address->sin6_addr);
+        size = sizeof *address;
+    } else {
+        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+        address->sin_family = AF_INET;
+        address->sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, ip, &address->sin_addr);
+        size = sizeof *address;
+    }
+    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), size) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void send_bytes(int fd, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+// Everything up to the peer's close; `closed` tells whether the close came (not a 10 s silence).
+std::string receive_all(int fd, bool* closed = nullptr) {
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::recv(fd, block, sizeof block, 0);
+        if (n <= 0) {
+            if (closed)
+                *closed = n == 0;
+            return bytes;
+        }
+        bytes.append(block, static_cast<size_t>(n));
+    }
+}
+
+void reset_connection(int fd) {
+    linger abort_on_close{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    ::close(fd);
+}
+
+// Listens on loopback and runs `script` on the first accepted connection, on a plain thread.
+// The script closes the descriptor. A peer that nobody reaches gives up after 10 s.
+class ScriptedPeer {
+  public:
+    explicit ScriptedPeer(std::function<void(int)> script, const char* ip = "127.0.0.1")
+        : listener_(bound_socket(ip, 0)) {
+        ::listen(listener_, 8);
+        port_ = port_of(listener_);
+        thread_ = std::thread([this, script] {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 10000) <= 0)
+                return;
+            int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            accepted = true;
+            timeval limit{10, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            script(fd);
+        });
+    }
+    ~ScriptedPeer() { join(); }
+    // Waits until the script has run.
+    void join() {
+        if (!thread_.joinable())
+            return;
+        thread_.join();
+        ::close(listener_);
+    }
+    // For a peer that must not be reached: stops listening at once.
+    void stop() {
+        ::shutdown(listener_, SHUT_RDWR);
+        join();
+    }
+    int port() const { return port_; }
+    std::atomic<bool> accepted{false};
+
+  private:
+    int listener_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// ---- Procedures: each runs the current test's script for its socket ----
+
+std::function<void(WSCvcsocket*)> client_script;
+std::function<void(WSCvssocket*)> server_script;
+long timer_ticks = 0;
+
+void run_client_script(WSCbase* object) {
+    client_script(static_cast<WSCvcsocket*>(object->cast("WSCvcsocket")));
+}
+void run_server_script(WSCbase* object) {
+    server_script(static_cast<WSCvssocket*>(object->cast("WSCvssocket")));
+}
+void count_tick(WSCbase*) {
+    ++timer_ticks;
+}
+
+class SocketTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        client_script = [](WSCvcsocket*) {};
+        server_script = [](WSCvssocket*) {};
+        timer_ticks = 0;
+    }
+
+    static std::unique_ptr<WSCvcsocket> make_client(const char* ip, long port, long timeout) {
+        auto socket = std::make_unique<WSCvcsocket>(nullptr, "client_socket");
+        socket->initialize();
+        socket->setPropertyV(WSNip, ip);
+        socket->setPropertyV(WSNport, port);
+        socket->setPropertyV(WSNtimeout, timeout);
+        socket->addProcedureV("new_ep", "run_client_script", run_client_script, WSEV_ACTIVATE);
+        return socket;
+    }
+    // A listening server socket on a free port, or null when it could not listen.
+    static std::unique_ptr<WSCvssocket> make_server(long timeout, int* port) {
+        auto socket = std::make_unique<WSCvssocket>(nullptr, "server_socket");
+        socket->initialize();
+        *port = free_port();
+        socket->setPropertyV(WSNport, *port);
+        socket->setPropertyV(WSNtimeout, timeout);
+        socket->addProcedureV("new_ep", "run_server_script", run_server_script, WSEV_ACTIVATE);
+        socket->setPropertyV(WSNrunning, 1);
+        if (socket->getProperty(WSNrunning).getLong() != 1)
+            return nullptr;
+        return socket;
+    }
+    static std::unique_ptr<WSCvtimer> make_ticking_timer() {
+        auto timer = std::make_unique<WSCvtimer>(nullptr, "ticking_timer");
+        timer->initialize();
+        timer->setPropertyV(WSNinterval, 5);
+        timer->addProcedureV("new_ep", "count_tick", count_tick, WSEV_ACTIVATE);
+        timer->setPropertyV(WSNrunning, 1);
+        return timer;
+    }
+    // Runs the event loop until `done` holds (or 10 s passed, which the assertions then show).
+    static void serve_until(const std::function<bool()>& done) {
+        for (int waited = 0; !done() && waited < 10000; waited += 10)
+            wstest::process_events(10);
+    }
+};
+
+// ---- Client socket ----
+
+// Reads in blocks of 1024 until a read gives 0 or less; each result and the bytes gathered.
+struct ReadLog {
+    std::vector<long> results;
+    std::string bytes;
+};
+
+void read_until_end(WSCvcsocket* socket, ReadLog& log) {
+    unsigned char block[1024];
+    for (;;) {
+        long result = socket->read(block, sizeof block);
+        log.results.push_back(result);
+        if (result <= 0)
+            return;
+        log.bytes.append(reinterpret_cast<char*>(block), static_cast<size_t>(result));
+    }
+}
+
+TEST_F(SocketTest, ClientReadGathersUntilFullSilenceOrClose) {
+    struct Case {
+        const char* name;
+        long timeout;  // 0 (no limit) wherever a wait on a closed connection would hang
+        std::function<void(int)> peer;
+        std::vector<long> expected;
+        size_t sent;
+    };
+    const Case cases[] = {
+        {"100 bytes, then close",
+         0,
+         [](int fd) {
+             send_bytes(fd, pattern(100));
+             ::close(fd);
+         },
+         {100, 0},
+         100},
+        {"100 bytes, then silence",
+         1,
+         [](int fd) {
+             send_bytes(fd, pattern(100));
+             receive_all(fd);  // until the client gives up and closes
+             ::close(fd);
+         },
+         {100, -1},
+         100},
+        {"600 bytes, 600 more later",
+         0,
+         [](int fd) {
+             std::string bytes = pattern(1200);
+             send_bytes(fd, bytes.substr(0, 600));
+             std::this_thread::sleep_for(400ms);
+             send_bytes(fd, bytes.substr(600));
+             ::close(fd);
+         },
+         {1024, 176, 0},
+         1200},
+        // The silence limit applies to each wait, not to the whole read.
+        {"4 x 256 bytes, spaced",
+         1,
+         [](int fd) {
+             std::string bytes = pattern(1024);
+             for (int i = 0; i < 4; ++i) {
+                 send_bytes(fd, bytes.substr(static_cast<size_t>(i) * 256, 256));
+                 std::this_thread::sleep_for(300ms);
+             }
+             ::close(fd);
+         },
+         {1024, 0},
+         1024},
+        {"close without sending", 0, [](int fd) { ::close(fd); }, {0}, 0},
+        {"reset after 50 bytes",
+         0,
+         [](int fd) {
+             send_bytes(fd, pattern(50));
+             std::this_thread::sleep_for(100ms);
+             reset_connection(fd);
+         },
+         {50, 0},
+         50},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScriptedPeer peer(row.peer);
+        ReadLog log;
+        client_script = [&](WSCvcsocket* socket) { read_until_end(socket, log); };
+        auto socket = make_client("127.0.0.1", peer.port(), row.timeout);
+        EXPECT_EQ(socket->exec(), 0);
+        peer.join();
+        EXPECT_EQ(log.results, row.expected);
+        EXPECT_EQ(log.bytes, pattern(row.sent));
+    }
+}
+
+TEST_F(SocketTest, ClientThatCannotConnectReturnsMinusOneAndRunsNothing) {
+    bool ran = false;
+    client_script = [&](WSCvcsocket*) { ran = true; };
+
+    auto refused = make_client("127.0.0.1", free_port(), 1);
+    EXPECT_EQ(refused->exec(), -1);
+
+    // A port beyond 16 bits must not wrap around onto the listening peer's port.
+    ScriptedPeer peer([](int fd) { ::close(fd); });
+    for (long port : {0L, -1L, 65536L + peer.port()}) {
+        SCOPED_TRACE(port);
+        auto socket = make_client("127.0.0.1", port, 1);
+        EXPECT_EQ(socket->exec(), -1);
+    }
+    peer.stop();
+    EXPECT_FALSE(peer.accepted);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(SocketTest, EmptyHostMeansTheLocalHost) {
+    ScriptedPeer peer([](int fd) {
+        send_bytes(fd, "hello");
+        ::close(fd);
+    });
+    ReadLog log;
+    client_script = [&](WSCvcsocket* socket) { read_until_end(socket, log); };
+    auto socket = make_client("", peer.port(), 1);
+    EXPECT_EQ(socket->exec(), 0);
+    peer.join();
+    EXPECT_EQ(log.bytes, "hello");
+}
+
+TEST_F(SocketTest, ClientWriteThenCloseDeliversEveryByte) {
+    const std::string sent = pattern(300000);
+    std::string received;
+    bool closed = false;
+    ScriptedPeer peer([&](int fd) {
+        std::this_thread::sleep_for(200ms);  // let the sender's buffers fill up first
+        received = receive_all(fd, &closed);
+        ::close(fd);
+    });
+    long written = 0;
+    client_script = [&](WSCvcsocket* socket) {
+        written = socket->write(reinterpret_cast<const unsigned char*>(sent.data()),
+                                static_cast<long>(sent.size()));
+    };
+    auto socket = make_client("127.0.0.1", peer.port(), 5);
+    EXPECT_EQ(socket->exec(), 0);
+    peer.join();
+    EXPECT_EQ(written, 300000);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(received == sent) << "received " << received.size() << " bytes";
+}
+
+TEST_F(SocketTest, ExecInsideItsOwnProcedureIsRefusedAndHarmsNothing) {
+    std::vector<long> results;
+    client_script = [&](WSCvcsocket* socket) {
+        results.push_back(socket->exec());
+        unsigned char byte = 'x';
+        results.push_back(socket->write(&byte, 1));
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::string received;
+        ScriptedPeer peer([&](int fd) {
+            received = receive_all(fd);
+            ::close(fd);
+        });
+        results.clear();
+        auto socket = make_client("127.0.0.1", peer.port(), 1);
+        EXPECT_EQ(socket->exec(), 0);
+        peer.join();
+        EXPECT_EQ(results, (std::vector<long>{-1, 1}));
+        EXPECT_EQ(received, "x");
+    }
+}
+
+TEST_F(SocketTest, ReadAndWriteOutsideAConnectionFail) {
+    unsigned char block[4] = {};
+    auto client = make_client("127.0.0.1", 1, 1);
+    EXPECT_EQ(client->read(block, 4), -1);
+    EXPECT_EQ(client->write(block, 4), -1);
+    int port = 0;
+    auto server = make_server(1, &port);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->read(block, 4), -1);
+    EXPECT_EQ(server->write(block, 4), -1);
+}
+
+// ---- Server socket ----
+
+TEST_F(SocketTest, ServerServesConnectionsOneAtATimeInAcceptOrder) {
+    int port = 0;
+    auto server = make_server(0, &port);
+    ASSERT_NE(server, nullptr);
+    std::vector<std::string> events;
+    server_script = [&](WSCvssocket* socket) {
+        events.push_back("start");
+        unsigned char block[1024];
+        long n = socket->read(block, sizeof block);
+        std::string text(reinterpret_cast<char*>(block), n > 0 ? static_cast<size_t>(n) : 0);
+        events.push_back(text);
+        std::string reply = "reply:" + text;
+        socket->write(reinterpret_cast<const unsigned char*>(reply.data()),
+                      static_cast<long>(reply.size()));
+        events.push_back("end");
+    };
+
+    // The first client connects first but sends last: the later ones must wait for it.
+    const char* second_ip = ipv6_loopback_works() ? "::1" : "127.0.0.1";
+    std::vector<std::string> replies(3);
+    std::atomic<bool> clients_done{false};
+    std::thread clients([&] {
+        int fds[3] = {connect_to("127.0.0.1", port), connect_to(second_ip, port),
+                      connect_to("127.0.0.1", port)};
+        send_bytes(fds[1], "two");
+        send_bytes(fds[2], "three");
+        std::this_thread::sleep_for(200ms);
+        send_bytes(fds[0], "one");
+        for (int i = 0; i < 3; ++i) {
+            if (fds[i] < 0)
+                continue;
+            replies[static_cast<size_t>(i)] = receive_all(fds[i]);
+            ::close(fds[i]);
+        }
+        clients_done = true;
+    });
+    serve_until([&] { return clients_done.load(); });
+    clients.join();
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "one", "end", "start", "two", "end",
+                                                "start", "three", "end"}));
+    EXPECT_EQ(replies, (std::vector<std::string>{"reply:one", "reply:two", "reply:three"}));
+}
+
+TEST_F(SocketTest, ServerReadIsOneReceive) {
+    struct Case {
+        const char* name;
+        long timeout;
+        int reads;
+        std::function<void(int)> client;  // gets the connected descriptor and closes it
+        std::vector<long> expected;
+    };
+    const Case cases[] = {
+        // The client waits for the answer, so a read that gathered would never return in time.
+        {"100 bytes, connection kept open",
+         0,
+         1,
+         [](int fd) {
+             send_bytes(fd, pattern(100));
+             EXPECT_EQ(receive_all(fd), "ok");
+             ::close(fd);
+         },
+         {100}},
+        {"1500 bytes at once",
+         0,
+         2,
+         [](int fd) {
+             send_bytes(fd, pattern(1500));
+             EXPECT_EQ(receive_all(fd), "ok");
+             ::close(fd);
+         },
+         {1024, 476}},
+        {"close without sending", 0, 1, [](int fd) { ::close(fd); }, {0}},
+        {"silence",
+         1,
+         1,
+         [](int fd) {
+             bool closed = false;
+             receive_all(fd, &closed);
+             EXPECT_TRUE(closed) << "the server kept the silent connection";
+             ::close(fd);
+         },
+         {-1}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        int port = 0;
+        auto server = make_server(row.timeout, &port);
+        ASSERT_NE(server, nullptr);
+        std::vector<long> results;
+        std::string bytes;
+        server_script = [&](WSCvssocket* socket) {
+            unsigned char block[1024];
+            for (int i = 0; i < row.reads; ++i) {
+                long n = socket->read(block, sizeof block);
+                results.push_back(n);
+                if (n > 0)
+                    bytes.append(reinterpret_cast<char*>(block), static_cast<size_t>(n));
+            }
+            socket->write(reinterpret_cast<const unsigned char*>("ok"), 2);
+        };
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            row.client(connect_to("127.0.0.1", port));
+            done = true;
+        });
+        serve_until([&] { return done.load() && !results.empty(); });
+        client.join();
+        EXPECT_EQ(results, row.expected);
+        long total = 0;
+        for (long n : row.expected)
+            total += n > 0 ? n : 0;
+        EXPECT_EQ(bytes, pattern(static_cast<size_t>(total)));
+    }
+}
+
+TEST_F(SocketTest, ServerWriteDeliversEveryByteBeforeTheClose) {
+    int port = 0;
+    auto server = make_server(5, &port);
+    ASSERT_NE(server, nullptr);
+    const std::string sent = pattern(300000);
+    long written = 0;
+    server_script = [&](WSCvssocket* socket) {
+        written = socket->write(reinterpret_cast<const unsigned char*>(sent.data()),
+                                static_cast<long>(sent.size()));
+    };
+    std::string received;
+    bool closed = false;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        int fd = connect_to("127.0.0.1", port);
+        std::this_thread::sleep_for(200ms);
+        received = receive_all(fd, &closed);
+        ::close(fd);
+        done = true;
+    });
+    serve_until([&] { return done.load(); });
+    client.join();
+    EXPECT_EQ(written, 300000);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(received == sent) << "received " << received.size() << " bytes";
+}
+
+TEST_F(SocketTest, ServerListensOnlyOnAValidFreePortAndStopsOnRequest) {
+    int port = 0;
+    auto first = make_server(0, &port);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->getErrorString(), "");
+
+    struct Case {
+        const char* name;
+        long port;
+    };
+    // Cut to 16 bits, 65536 + a free port would listen on that free port.
+    const Case cases[] = {
+        {"zero", 0}, {"negative", -1}, {"above 16 bits", 65536L + free_port()}, {"taken", port}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        WSCvssocket other(nullptr, "other_server");
+        other.initialize();
+        other.setPropertyV(WSNport, row.port);
+        other.setPropertyV(WSNrunning, 1);
+        EXPECT_EQ(other.getProperty(WSNrunning).getLong(), 0);
+        EXPECT_STRNE(other.getErrorString(), "");
+    }
+
+    EXPECT_EQ(first->getProperty(WSNrunning).getLong(), 1);
+    first->setPropertyV(WSNrunning, 0);
+    EXPECT_EQ(first->getProperty(WSNrunning).getLong(), 0);
+    int fd = connect_to("127.0.0.1", port);
+    EXPECT_LT(fd, 0) << "still accepting after WSNrunning 0";
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// A request runs to its end without an event loop inside it: no timer tick can interleave.
+TEST_F(SocketTest, NoTimerTickRunsInsideARequest) {
+    auto timer = make_ticking_timer();
+    std::vector<long> ticks_seen;
+    auto record_ticks_around_read = [&](auto* socket) {
+        ticks_seen.push_back(timer_ticks);
+        unsigned char block[1024];
+        socket->read(block, sizeof block);
+        ticks_seen.push_back(timer_ticks);
+    };
+
+    ScriptedPeer peer([](int fd) {
+        std::this_thread::sleep_for(300ms);
+        send_bytes(fd, "late");
+        ::close(fd);
+    });
+    client_script = record_ticks_around_read;
+    auto client = make_client("127.0.0.1", peer.port(), 5);
+    EXPECT_EQ(client->exec(), 0);
+    peer.join();
+    ASSERT_EQ(ticks_seen.size(), 2u);
+    EXPECT_EQ(ticks_seen[0], ticks_seen[1]) << "ticks ran inside the client's request";
+
+    ticks_seen.clear();
+    int port = 0;
+    auto server = make_server(5, &port);
+    ASSERT_NE(server, nullptr);
+    server_script = record_ticks_around_read;
+    std::atomic<bool> done{false};
+    std::thread late_client([&] {
+        int fd = connect_to("127.0.0.1", port);
+        std::this_thread::sleep_for(300ms);
+        send_bytes(fd, "late");
+        receive_all(fd);
+        ::close(fd);
+        done = true;
+    });
+    serve_until([&] { return done.load(); });
+    late_client.join();
+    ASSERT_EQ(ticks_seen.size(), 2u);
+    EXPECT_EQ(ticks_seen[0], ticks_seen[1]) << "ticks ran inside the server's request";
+    EXPECT_GT(timer_ticks, 0) << "the timer never ticked at all";
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+// Connect, Disconnect, the get and its reply, the request cycle's failures and the message box,
+// against a real server and, for the byte-level cases, a scripted peer.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/client_protocol.h"
+#include "client/configuration.h"
+#include "client/expose_message.h"
+#include "tests/client/browse_fixture.h"
+
+namespace {
+
+const char* const network_error = "Network error when exec.";
+const char* const invalid_port = "Invalid port number.";
+
+std::string sample_project_text() {
+    const std::string here = __FILE__;
+    const std::string root = here.substr(0, here.rfind("/tests/client/"));
+    return support::read_file(root + "/scripts/sample/sandbox.sovel");
+}
+
+std::vector<std::string> texts(std::initializer_list<const char*> list) {
+    return std::vector<std::string>(list.begin(), list.end());
+}
+
+// A peer that accepts one connection on a loopback port, reads the request up to its 0x00,
+// writes a scripted reply and then either closes at once or waits (at most 30 seconds) for the
+// client to close first. With `endless` it writes full blocks without a 0x00 until the client
+// goes away.
+class ScriptedPeer {
+  public:
+    ScriptedPeer(std::vector<unsigned char> reply, bool close_at_once, bool endless = false)
+        : reply_(std::move(reply)), close_at_once_(close_at_once), endless_(endless) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "scripted peer cannot listen";
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedPeer() {
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    // After the client's request: whether the client closed before the peer did.
+    bool client_closed_first() {
+        thread_.join();
+        return client_closed_first_;
+    }
+
+  private:
+    void serve() {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 30000) != 1)
+            return;
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        unsigned char byte = 1;
+        while (byte != 0 && ::recv(connection, &byte, 1, 0) == 1) {
+        }
+        if (endless_) {
+            const std::vector<unsigned char> block(protocol_buffer_size, 'x');
+            while (::send(connection, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+            }
+        } else {
+            ::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+            if (!close_at_once_) {
+                pollfd reading{connection, POLLIN, 0};
+                unsigned char rest = 0;
+                client_closed_first_ =
+                    ::poll(&reading, 1, 30000) == 1 && ::recv(connection, &rest, 1, 0) == 0;
+            }
+        }
+        ::close(connection);
+    }
+
+    std::vector<unsigned char> reply_;
+    bool close_at_once_;
+    bool endless_;
+    int listener_ = -1;
+    int port_ = 0;
+    bool client_closed_first_ = false;
+    std::thread thread_;
+};
+
+std::vector<unsigned char> frame_of(int code, std::vector<std::string> strings) {
+    Message message;
+    message.code = code;
+    message.strings = std::move(strings);
+    std::vector<unsigned char> bytes;
+    message.encode(bytes);
+    return bytes;
+}
+
+// Pads a frame with bytes that carry no meaning up to whole blocks, as the server writes it.
+std::vector<unsigned char> padded(std::vector<unsigned char> bytes) {
+    while (bytes.size() % protocol_buffer_size != 0)
+        bytes.push_back('Z');
+    return bytes;
+}
+
+class ConnectionTest : public BrowseTest {};
+
+TEST_F(ConnectionTest, ConnectShowsTheSampleProjectAndEntersTheConnectedState) {
+    const std::string sample = sample_project_text();
+    ASSERT_FALSE(sample.empty());
+    const int port = start_server("sandbox", sample);
+    connect_client(port);
+
+    EXPECT_TRUE(wstest::message_box_texts().empty());
+    SovelProject expected;
+    expected.decode(sample);
+    EXPECT_EQ(sovel_project.encode(), expected.encode());
+    EXPECT_EQ(text_of(mainwindow_project_note), expected.note);
+    std::vector<int> warm_or_hot;
+    for (const auto& [id, topic] : expected.topics) {
+        if (topic->temperture_value != SovelTopic::cold)
+            warm_or_hot.push_back(id);
+    }
+    EXPECT_EQ(index_list_cache, warm_or_hot);
+    EXPECT_EQ(rows_of(mainwindow_index_list), abstracts_of(warm_or_hot));
+
+    struct Expected {
+        WSCbase* widget;
+        bool sensitive;
+    };
+    const Expected states[] = {
+        {mainwindow_host_input, false},          {mainwindow_port_input, false},
+        {mainwindow_project_input, false},       {mainwindow_connect_button, false},
+        {mainwindow_disconnect_button, true},    {mainwindow_user_input, true},
+        {mainwindow_newtopic_type_option, true}, {mainwindow_newtopic_temperture_option, true},
+        {mainwindow_newtopic_name_input, true},  {mainwindow_newtopic_cancel_button, true},
+        {mainwindow_jump_input, true},
+    };
+    for (const Expected& state : states) {
+        EXPECT_EQ(sensitive(state.widget), state.sensitive) << state.widget->getInstanceName();
+    }
+    EXPECT_TRUE(static_cast<bool>(update_timer->getProperty(WSNrunning)));
+    EXPECT_TRUE(static_cast<bool>(mainwindow_project_note->getProperty(WSNenableInput)));
+    EXPECT_EQ(static_cast<long>(mainwindow_newtopic_type_option->getProperty(WSNvalue)), 1);
+
+    // The first Connect writes the settings without the project's line; the next write has it.
+    const std::string fields = "localhost\n" + std::to_string(port) + "\nsandbox\nanonymous\n1\n";
+    EXPECT_EQ(support::read_file(configuration_path()), fields);
+    wstest::click(mainwindow_disconnect_button);
+    wstest::click(mainwindow_connect_button);
+    EXPECT_EQ(support::read_file(configuration_path()),
+              fields + "P" + std::to_string(expected.hash) + ".B\n");
+}
+
+TEST_F(ConnectionTest, APortThatIsNoPortNumberIsRefusedAndChangesNothing) {
+    const char* const ports[] = {"0", "-1", "abc", "", "70000", "99999999999999999999999"};
+    for (const char* port : ports) {
+        wstest::clear_message_box_texts();
+        mainwindow_port_input->setProperty(WSNlabelString, port);
+        wstest::click(mainwindow_connect_button);
+        EXPECT_EQ(wstest::message_box_texts(), texts({invalid_port})) << "port \"" << port << "\"";
+        EXPECT_TRUE(sensitive(mainwindow_connect_button)) << "port \"" << port << "\"";
+        EXPECT_FALSE(sensitive(mainwindow_disconnect_button)) << "port \"" << port << "\"";
+        EXPECT_FALSE(static_cast<bool>(update_timer->getProperty(WSNrunning)));
+        EXPECT_EQ(message_send.code, 0);
+    }
+    EXPECT_FALSE(support::file_exists(configuration_path()));
+}
+
+TEST_F(ConnectionTest, LettersAfterThePortDigitsAreIgnored) {
+    const int port = start_server("sandbox", browse_project_text);
+    mainwindow_port_input->setProperty(WSNlabelString, std::to_string(port) + "xyz");
+    wstest::click(mainwindow_connect_button);
+    EXPECT_TRUE(wstest::message_box_texts().empty());
+    EXPECT_EQ(sovel_project.revision, 3u);
+    EXPECT_EQ(configuration.port, static_cast<uint32_t>(port));
+}
+
+TEST_F(ConnectionTest, AnEmptyHostMeansTheLocalHostAndIsNotStored) {
+    support::write_file(configuration_path(), "127.0.0.1\n6120\nsandbox\nsomeone\n1\n");
+    reset_client();
+    ASSERT_EQ(text_of(mainwindow_host_input), "127.0.0.1");
+    const int port = start_server("sandbox", browse_project_text);
+    mainwindow_host_input->setProperty(WSNlabelString, "");
+    mainwindow_user_input->setProperty(WSNlabelString, "");
+    connect_client(port);
+    EXPECT_EQ(sovel_project.revision, 3u);
+    EXPECT_EQ(support::read_file(configuration_path()),
+              "127.0.0.1\n" + std::to_string(port) + "\nsandbox\nsomeone\n1\n");
+}
+
+TEST_F(ConnectionTest, ConnectWithTheServerDownShowsOneErrorAndStaysConnected) {
+    const uint32_t start_up_hash = sovel_project.hash;
+    support::write_file(configuration_path(), "localhost\n6120\nsandbox\nanonymous\n1\nP" +
+                                                  std::to_string(start_up_hash) + ".B5.\n");
+    reset_client();
+    connect_client(support::free_port());
+
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
+    EXPECT_TRUE(sensitive(mainwindow_disconnect_button));
+    EXPECT_FALSE(sensitive(mainwindow_connect_button));
+    EXPECT_TRUE(static_cast<bool>(update_timer->getProperty(WSNrunning)));
+    EXPECT_EQ(bookmark_list_cache, (std::set<int>{5}));
+    EXPECT_EQ(mainwindow_bookmark_list->getNum(), 0);
+    EXPECT_TRUE(support::file_exists(configuration_path()));
+
+    // Every tick while the server stays down shows the error again.
+    tick();
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error, network_error}));
+}
+
+TEST_F(ConnectionTest, AChangeToAStoppedServerShowsTheErrorAndSendsNoGet) {
+    const support::TempDir storage;
+    support::write_file(storage.path() + "/sandbox.sovel", browse_project_text);
+    support::ServerProcess server(storage.path());
+    connect_client(server.port());
+    wstest::type_text(mainwindow_jump_input, "2");
+    server.stop();
+
+    wstest::type_text(mainwindow_rename_input, "Bridge over water");
+    wstest::click(mainwindow_rename_button);
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
+    EXPECT_EQ(message_send.code, message_rename);  // no get overwrote the request
+    EXPECT_FALSE(sensitive(mainwindow_rename_button));
+    EXPECT_FALSE(rename_input_protected);
+    EXPECT_EQ(text_of(mainwindow_rename_input), "Bridge over water");
+
+    wstest::clear_message_box_texts();
+    wstest::choose_item(mainwindow_temperture_option, 2);
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
+    EXPECT_EQ(message_send.code, message_change_temperture);
+    EXPECT_EQ(static_cast<long>(mainwindow_temperture_option->getProperty(WSNvalue)), 2);
+
+    wstest::clear_message_box_texts();
+    wstest::type_text(mainwindow_project_note, "Edited");
+    wstest::click(mainwindow_send_button);
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
+    EXPECT_EQ(message_send.code, message_note);
+    EXPECT_EQ(text_of(mainwindow_project_note), "Edited");
+    EXPECT_FALSE(mainwindow_project_note_protect);
+    EXPECT_FALSE(sensitive(mainwindow_send_button));
+    EXPECT_EQ(sovel_project.revision, 3u);
+}
+
+TEST_F(ConnectionTest, AnUnchangedReplyChangesNothingOnScreen) {
+    connect_to_browse_project();
+    wstest::click_row(mainwindow_index_list, 1);  // 2 Build a bridge
+    wstest::click(mainwindow_bookmark_add_button);
+    wstest::click_row(mainwindow_bookmark_list, 0);
+    wstest::type_text(mainwindow_rename_input, "Half typed");
+    mainwindow_description_textbox->setProperty(WSNlabelString, "marker");
+    wstest::type_text(mainwindow_project_note, "My draft");
+    mainwindow_project_note_protect = false;  // a project reply would now replace the draft
+
+    tick();
+
+    EXPECT_EQ(message_send.code, message_get);
+    EXPECT_EQ(message_send.numbers, (std::vector<uint32_t>{3}));
+    EXPECT_EQ(sovel_project.revision, 3u);
+    EXPECT_EQ(text_of(mainwindow_project_note), "My draft");
+    EXPECT_EQ(text_of(mainwindow_description_textbox), "marker");
+    EXPECT_EQ(text_of(mainwindow_rename_input), "Half typed");
+    EXPECT_EQ(mainwindow_index_list->getSelectedPos(), 1);
+    EXPECT_EQ(mainwindow_bookmark_list->getSelectedPos(), 0);
+    EXPECT_TRUE(sensitive(mainwindow_bookmark_remove_button));
+    EXPECT_FALSE(update_controller_topic_viewer[0]->need_update);
+    EXPECT_TRUE(update_controller_topic_viewer[2]->need_update);
+    EXPECT_TRUE(wstest::message_box_texts().empty());
+}
+
+TEST_F(ConnectionTest, DisconnectKeepsTheLastProjectBrowsable) {
+    connect_to_browse_project();
+    wstest::type_text(mainwindow_jump_input, "4");
+    wstest::type_text(mainwindow_project_note, "Draft");
+    wstest::click(mainwindow_disconnect_button);
+
+    struct Expected {
+        WSCbase* widget;
+        bool sensitive;
+    };
+    const Expected states[] = {
+        {mainwindow_host_input, true},
+        {mainwindow_port_input, true},
+        {mainwindow_project_input, true},
+        {mainwindow_connect_button, true},
+        {mainwindow_disconnect_button, false},
+        {mainwindow_send_button, false},
+        {mainwindow_refresh_button, false},
+        {mainwindow_newtopic_cancel_button, false},
+        {mainwindow_newtopic_type_option, false},
+        {mainwindow_newtopic_temperture_option, false},
+        {mainwindow_newtopic_name_input, false},
+        {mainwindow_newtopic_competition_input, false},
+        {mainwindow_jump_input, true},
+    };
+    for (const Expected& state : states) {
+        EXPECT_EQ(sensitive(state.widget), state.sensitive) << state.widget->getInstanceName();
+    }
+    EXPECT_FALSE(static_cast<bool>(update_timer->getProperty(WSNrunning)));
+    EXPECT_FALSE(static_cast<bool>(mainwindow_project_note->getProperty(WSNenableInput)));
+    EXPECT_EQ(text_of(mainwindow_project_note), "Draft");
+    EXPECT_TRUE(mainwindow_project_note_protect);
+    EXPECT_EQ(sovel_project.topics.size(), 7u);
+    EXPECT_EQ(index_list_cache, (std::vector<int>{1, 2, 4, 5, 7}));
+
+    wstest::type_text(mainwindow_jump_input, "2");
+    EXPECT_EQ(selected_topic, 2);
+    EXPECT_EQ(text_of(mainwindow_description_textbox), sovel_project.topics.at(2)->description(2));
+
+    // Connecting again clears the note's flag, so the next reply shows the stored note.
+    wstest::click(mainwindow_connect_button);
+    EXPECT_FALSE(mainwindow_project_note_protect);
+    EXPECT_TRUE(sensitive(mainwindow_newtopic_cancel_button));
+}
+
+TEST_F(ConnectionTest, TheReplyIsReadInBlocksUpToTheBlockHoldingItsEnd) {
+    SovelProject project;
+    project.revision = 7;
+    project.note = std::string(1500, 'n');  // the reply spans two blocks
+    const std::vector<unsigned char> long_reply = frame_of(message_project, {project.encode()});
+    project.note = "short";
+    const std::vector<unsigned char> short_reply = frame_of(message_project, {project.encode()});
+    std::vector<unsigned char> end_mid_block = padded(short_reply);
+    end_mid_block.insert(end_mid_block.end(), 2 * protocol_buffer_size, 'Z');
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> reply;
+        bool close_at_once;
+        bool applied;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"whole blocks, the server stays", padded(long_reply), false, true, std::string(1500, 'n')},
+        {"0x00 inside a full block", end_mid_block, false, true, "short"},
+        {"a short read, then close", short_reply, true, true, "short"},
+        {"closed without a reply", {}, true, false, ""},
+        {"garbled", {'h', 'e', 'l', 'l', 'o'}, true, false, ""},
+        {"project reply without its text", frame_of(message_project, {}), true, false, ""},
+        {"unchanged", frame_of(message_unchanged, {}), true, false, ""},
+        {"cut inside the text", {long_reply.begin(), long_reply.begin() + 1030}, true, false, ""},
+    };
+    // A generous wait, so a client that waited for more after the reply's end would be seen
+    // closing after the peer.
+    client_socket->setProperty(WSNtimeout, 1000);
+    for (const Case& c : cases) {
+        reset_client();
+        ScriptedPeer peer(c.reply, c.close_at_once);
+        client_socket->setProperty(WSNip, "127.0.0.1");
+        client_socket->setProperty(WSNport, peer.port());
+        update_timer_activate(update_timer);
+        if (!c.close_at_once)
+            EXPECT_TRUE(peer.client_closed_first()) << c.name;
+        EXPECT_EQ(sovel_project.revision, c.applied ? 7u : 0u) << c.name;
+        EXPECT_EQ(text_of(mainwindow_project_note), c.note) << c.name;
+        EXPECT_TRUE(wstest::message_box_texts().empty()) << c.name;
+        EXPECT_EQ(client_protocol, nullptr) << c.name;
+    }
+    client_socket->setProperty(WSNtimeout, 15);
+}
+
+TEST_F(ConnectionTest, AReplyThatNeverEndsIsDroppedAtItsBound) {
+    ScriptedPeer peer({}, false, true);
+    client_socket->setProperty(WSNip, "127.0.0.1");
+    client_socket->setProperty(WSNport, peer.port());
+    update_timer_activate(update_timer);
+    EXPECT_EQ(sovel_project.revision, 0u);
+    EXPECT_TRUE(wstest::message_box_texts().empty());
+}
+
+// Runs from a timer inside an open message box: a refresh tick there must not send a get.
+struct NestedTick {
+    bool box_was_open = false;
+    int code_after_tick = 0;
+    int runs = 0;
+} nested_tick;
+
+void nested_tick_probe(WSCbase*) {
+    ++nested_tick.runs;
+    nested_tick.box_was_open = message_box_is_open();
+    message_send.code = 99;
+    update_timer_activate(update_timer);
+    nested_tick.code_after_tick = message_send.code;
+    WSGIappMessageDialog()->setVisible(false);
+}
+
+TEST_F(ConnectionTest, ATickWhileTheMessageBoxIsOpenSendsNothing) {
+    client_socket->setProperty(WSNip, "127.0.0.1");
+    client_socket->setProperty(WSNport, support::free_port());
+    auto* probe = new WSCvtimer(mainwindow, "nested_tick_probe_timer");
+    probe->initialize();
+    probe->setProperty(WSNinterval, 10);
+    probe->setProperty(WSNcont, 0);
+    probe->addProcedureV("probe", "nested_tick_probe", nested_tick_probe, WSEV_ACTIVATE);
+    probe->setProperty(WSNrunning, true);
+
+    wstest::answer_message_boxes(false);
+    expose_message(network_error);
+    wstest::answer_message_boxes(true);
+    delete probe;
+
+    EXPECT_EQ(nested_tick.runs, 1);
+    EXPECT_TRUE(nested_tick.box_was_open);
+    EXPECT_EQ(nested_tick.code_after_tick, 99);
+    EXPECT_FALSE(message_box_is_open());
+    // Closed again, the next tick fetches.
+    update_timer_activate(update_timer);
+    EXPECT_EQ(message_send.code, message_get);
+}
+
+}  // namespace

@@ -245,12 +245,22 @@ int start(int argc, char** argv) {
     return 0;
 }
 
+namespace {
+// Only the program's own loop is ended: outside it (tests drive the widgets without a loop)
+// QCoreApplication::exit would leave every later nested loop returning at once.
+bool in_main_loop = false;
+}  // namespace
+
 int run_event_loop() {
-    return QApplication::exec();
+    in_main_loop = true;
+    int result = QApplication::exec();
+    in_main_loop = false;
+    return result;
 }
 
 void request_exit() {
-    if (started()) {
+    ++test_hooks().exit_requests;
+    if (started() && in_main_loop) {
         QCoreApplication::exit(0);
     }
 }

@@ -92,8 +92,14 @@ Peer::~Peer() = default;
 
 void Peer::adoptChild(WSCbase* child, QWidget* child_widget) {
     QWidget* container = containerFor(child);
-    if (container != nullptr) {
+    if (container == nullptr) {
+        return;
+    }
+    // A dialog stays a window of its own; every other widget goes inside the container.
+    if (child_widget->windowType() == Qt::Dialog) {
         child_widget->setParent(container, child_widget->windowFlags());
+    } else {
+        child_widget->setParent(container, Qt::Widget);
     }
 }
 
@@ -196,6 +202,7 @@ long WSCbase::initialize() {
         widget->setVisible(visible_);
     }
     initializeDefaults();
+    captureDistances();
     placeSelf();
     return WS_NO_ERR;
 }
@@ -312,6 +319,7 @@ void WSCbase::propertyChanged(std::string_view name, const WSCvariant& value) {
             widget->setEnabled(sensitive_);
         }
     } else if (is_geometry(name)) {
+        captureDistances();
         placeSelf();
     } else if (name == WSNuserValue) {
         if (parent_ != nullptr) {
@@ -374,6 +382,18 @@ void WSCbase::applyColor(std::string_view name, const WSCvariant& value) {
     widget->setPalette(palette);
 }
 
+void WSCbase::captureDistances() {
+    if (parent_ == nullptr) {
+        return;
+    }
+    long x = storedLong(WSNx, 0);
+    long y = storedLong(WSNy, 0);
+    kept_distance_[0] = x;
+    kept_distance_[1] = parent_->current_.width - x - storedLong(WSNwidth, 100);
+    kept_distance_[2] = y;
+    kept_distance_[3] = parent_->current_.height - y - storedLong(WSNheight, 30);
+}
+
 void WSCbase::placeSelf() {
     if (!initialized_) {
         return;
@@ -389,15 +409,14 @@ void WSCbase::placeSelf() {
     Geometry place = design;
     if (!window) {
         const Geometry& area = parent_->current_;
-        long parent_design_width = parent_->storedLong(WSNwidth, 100);
-        long parent_design_height = parent_->storedLong(WSNheight, 30);
-        auto axis = [this](int& position, int& size, long area_size, long design_area,
+        // A flag without a distance keeps the distance taken when the place was set.
+        auto axis = [this](int& position, int& size, long area_size, int side,
                            std::string_view low_flag, std::string_view high_flag,
                            std::string_view low_distance, std::string_view high_distance) {
             bool low = storedLong(low_flag, 0) != 0;
             bool high = storedLong(high_flag, 0) != 0;
-            long low_gap = storedLong(low_distance, position);
-            long high_gap = storedLong(high_distance, design_area - position - size);
+            long low_gap = storedLong(low_distance, kept_distance_[side]);
+            long high_gap = storedLong(high_distance, kept_distance_[side + 1]);
             if (low && high) {
                 position = static_cast<int>(low_gap);
                 size = static_cast<int>(std::max(0L, area_size - low_gap - high_gap));
@@ -407,10 +426,10 @@ void WSCbase::placeSelf() {
                 position = static_cast<int>(low_gap);
             }
         };
-        axis(place.x, place.width, area.width, parent_design_width, WSNanchorLeftFlag,
-             WSNanchorRightFlag, WSNanchorLeft, WSNanchorRight);
-        axis(place.y, place.height, area.height, parent_design_height, WSNanchorTopFlag,
-             WSNanchorBottomFlag, WSNanchorTop, WSNanchorBottom);
+        axis(place.x, place.width, area.width, 0, WSNanchorLeftFlag, WSNanchorRightFlag,
+             WSNanchorLeft, WSNanchorRight);
+        axis(place.y, place.height, area.height, 2, WSNanchorTopFlag, WSNanchorBottomFlag,
+             WSNanchorTop, WSNanchorBottom);
     }
     current_ = place;
     applyGeometryToPeer();

@@ -187,6 +187,7 @@ class WSCbase {
     };
     void runBinding(std::size_t index);
     long storedLong(std::string_view name, long fallback) const;
+    void captureDistances();
     void placeSelf();
     void placeChildren();
     void applyGeometryToPeer();
@@ -199,6 +200,9 @@ class WSCbase {
     std::vector<Binding> bindings_;
     std::unique_ptr<wsi::Peer> peer_;
     Geometry current_;
+    // Distances to the parent's left, right, top and bottom edges, taken from the design place
+    // and the parent's size when the place or the anchors were last set.
+    long kept_distance_[4] = {0, 0, 0, 0};
     bool initialized_ = false;
     bool destroying_ = false;
     bool visible_ = true;

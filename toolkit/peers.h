@@ -108,6 +108,7 @@ struct TestHooks {
     bool file_select_pending = false;
     int file_select_status = 0;
     std::string file_select_name;
+    int exit_requests = 0;
 };
 TestHooks& test_hooks();
 

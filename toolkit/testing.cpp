@@ -142,6 +142,10 @@ void answer_file_select(int status, const std::string& name) {
     hooks.file_select_name = name;
 }
 
+int exit_requests() {
+    return wsi::test_hooks().exit_requests;
+}
+
 bool save_screenshot(WSCbase* window, const std::string& png_path) {
     QWidget* widget =
         window != nullptr && window->peer() != nullptr ? window->peer()->widget() : nullptr;

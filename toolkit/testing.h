@@ -34,6 +34,10 @@ void clear_message_box_texts();
 // The next WSCfileSelect::popup() returns `status` at once and getFileName() gives `name`.
 void answer_file_select(int status, const std::string& name);
 
+// How often a window whose WSNexit is 1 was hidden or closed, which ends the program's event
+// loop (without a loop, as in tests, it is only counted).
+int exit_requests();
+
 // Renders a window (and its visible child dialogs if asked) into a PNG file; for screenshots.
 bool save_screenshot(WSCbase* window, const std::string& png_path);
 }  // namespace wstest

@@ -75,7 +75,7 @@ TEST_F(EditorsTest, InvalidSchemeKeepsTheEditorOpenAndSendsNothing) {
     open_for_new_scheme();
     add_row("2");
     // A row that names no proposition, as when another user replaced it meanwhile.
-    for (const std::string& row : {"99", "1", "6"}) {
+    for (const char* row : {"99", "1", "6"}) {
         SCOPED_TRACE(row);
         scheme_editor_list->addItem(row, -1);
         EXPECT_FALSE(get_scheme_from_scheme_editor()->valid());

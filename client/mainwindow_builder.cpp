@@ -1,19 +1,43 @@
 #include "client/mainwindow_builder.h"
 
+#include <map>
+
 namespace window_builder {
 
+namespace {
+
+// The place each object is given at design time; sizes left open are the toolkit's 100 x 30.
+struct design_place {
+    long x = 0;
+    long y = 0;
+    long width = 100;
+    long height = 30;
+};
+
+std::map<const WSCbase*, design_place>& design_places() {
+    static std::map<const WSCbase*, design_place> places;
+    return places;
+}
+
+}  // namespace
+
 void place(WSCbase* object, long x, long y) {
+    design_places()[object].x = x;
+    design_places()[object].y = y;
     object->setPropertyV(WSNx, x);
     object->setPropertyV(WSNy, y);
 }
 
 void place(WSCbase* object, long x, long y, long width, long height) {
     place(object, x, y);
+    design_places()[object].width = width;
+    design_places()[object].height = height;
     object->setPropertyV(WSNwidth, width);
     object->setPropertyV(WSNheight, height);
 }
 
 void set_width(WSCbase* object, long width) {
+    design_places()[object].width = width;
     object->setPropertyV(WSNwidth, width);
 }
 
@@ -38,10 +62,27 @@ anchor_names names_of(edge side) {
     return {WSNanchorBottom, WSNanchorBottomFlag};
 }
 
+// The distance between `object` and its parent's `side` in their design places.
+long design_distance(const WSCbase* object, edge side) {
+    const design_place own = design_places()[object];
+    const design_place parent = design_places()[object->getParent()];
+    switch (side) {
+        case edge::left:
+            return own.x;
+        case edge::right:
+            return parent.width - own.x - own.width;
+        case edge::top:
+            return own.y;
+        case edge::bottom:
+            break;
+    }
+    return parent.height - own.y - own.height;
+}
+
 }  // namespace
 
 void anchor(WSCbase* object, edge side) {
-    object->setPropertyV(names_of(side).flag, true);
+    anchor(object, side, design_distance(object, side));
 }
 
 void anchor(WSCbase* object, edge side, long distance) {

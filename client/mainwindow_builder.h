@@ -22,7 +22,8 @@ void set_width(WSCbase* object, long width);
 
 enum class edge { left, right, top, bottom };
 // Keeps `object` at `distance` pixels from its parent's `side` when the parent is resized; without
-// a distance it keeps the distance it has at design time.
+// a distance, at the distance between their places as given to place() and set_width() (sizes
+// left open count as 100 x 30), so place the parent and the object first.
 void anchor(WSCbase* object, edge side);
 void anchor(WSCbase* object, edge side, long distance);
 // Anchors all four sides at their design-time distances.

@@ -1,7 +1,7 @@
 // Takes a picture of the client, offscreen, for the README (scripts/screenshot.sh runs it):
 //   screenshot_program SCENE OUTPUT.png [PORT]
 // With a port, the client first connects to the server there (the host and project fields keep
-// their defaults, localhost and sandbox) and shows the first topic of the index.
+// their defaults, localhost and sandbox), shows the first topic of the index and the note.
 // Scenes: "main" (the main window) and "statement-editor" (the statement editor opened from the
 // new-topic panel for a new statement).
 
@@ -21,6 +21,7 @@ void connect_and_browse(const std::string& port) {
     if (mainwindow_index_list->getNum() > 0) {
         wstest::click_row(mainwindow_index_list, 0);
     }
+    wstest::choose_tab(maiinde_001, 1);  // the project's note
 }
 
 void open_statement_editor() {

@@ -49,7 +49,10 @@ inline void seen_selection(WSCbase* object) {
     auto* list = static_cast<WSClist*>(object);
     std::string rows;
     for (long row = list->getSelectedPos(); row >= 0; row = list->getSelectedNextPos(row)) {
-        rows += (rows.empty() ? "" : " ") + std::to_string(row);
+        if (!rows.empty()) {
+            rows += ' ';
+        }
+        rows += std::to_string(row);
     }
     runs().push_back({"selected", object, rows});
 }

@@ -1,6 +1,8 @@
 // Speed of the project text and of the renderings on projects of 1k, 10k and 100k mixed topics:
-// SovelProject::encode and decode (MB/s and ns per topic), every abstract of a project (what the
-// client's index does on each refresh), and the message frame of a project reply.
+// SovelProject::encode and decode (MB/s and time per topic), every abstract of a project (what
+// the client's index does on each refresh), and the message frame of a project reply. The
+// projects are read from their text before they are written or rendered, as both programs hold
+// them.
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +18,17 @@
 
 namespace {
 
-const char* const subjects[] = {
-    "bridge",   "ferry",     "budget",   "rain",        "tax",        "school",  "harbour",
-    "road",     "library",   "market",   "river crossing", "bus line", "night train",
-    "city hall", "water supply", "bike lanes", "parking", "festival", "museum", "power plant"};
-const char* const verbs[] = {"Build a", "Close the", "Raise the", "Repair the", "Move the",
-                             "Extend the", "Fund the", "Study the", "Sell the", "Open a"};
-const char* const modes[][2] = {{"Possibility", "Possible"}, {"Pole", "Yes"},
-                                {"Tense", "Future"},         {"Consistency", "Consistent"}};
+const char* const subjects[] = {"bridge",      "ferry",     "budget",         "rain",
+                                "tax",         "school",    "harbour",        "road",
+                                "library",     "market",    "river crossing", "bus line",
+                                "night train", "city hall", "water supply",   "bike lanes",
+                                "parking",     "festival",  "museum",         "power plant"};
+const char* const verbs[] = {"Build a",    "Close the", "Raise the", "Repair the", "Move the",
+                             "Extend the", "Fund the",  "Study the", "Sell the",   "Open a"};
+const char* const modes[][2] = {{"Possibility", "Possible"},
+                                {"Pole", "Yes"},
+                                {"Tense", "Future"},
+                                {"Consistency", "Consistent"}};
 
 std::string topic_name(std::mt19937& random) {
     std::string name = verbs[random() % std::size(verbs)];
@@ -99,18 +104,30 @@ void fill_project(SovelProject& project, int count) {
     }
 }
 
+// The project as both programs hold it: read from its text, so that its topics lie in memory
+// in the order in which the reader built them.
+void read_project(SovelProject& project, int count) {
+    std::string text;
+    {
+        SovelProject source;
+        fill_project(source, count);
+        text = source.encode();
+    }
+    project.decode(text);
+}
+
 void report(benchmark::State& state, int count, size_t bytes) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    // Inverted rate of count * 1e-9 per iteration: nanoseconds per topic.
-    state.counters["ns_per_topic"] = benchmark::Counter(
-        count * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // The inverted rate of topics: seconds per topic, shown with its SI prefix (ns).
+    state.counters["per_topic"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["text_bytes"] = static_cast<double>(bytes);
 }
 
 void BM_ProjectEncode(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
     SovelProject project;
-    fill_project(project, count);
+    read_project(project, count);
     size_t bytes = 0;
     for (auto _ : state) {
         std::string text = project.encode();
@@ -128,7 +145,8 @@ void BM_ProjectDecode(benchmark::State& state) {
         fill_project(source, count);
         text = source.encode();
     }
-    // The client reads every reply into the same project, as here.
+    // The client reads every reply into the same project, as here; the earlier topics are
+    // destroyed within the timed reading.
     SovelProject project;
     for (auto _ : state) {
         project.decode(text);
@@ -140,10 +158,31 @@ void BM_ProjectDecode(benchmark::State& state) {
     report(state, count, text.size());
 }
 
+// The server reads every request's project into a new SovelProject; destroying it afterwards is
+// not timed here.
+void BM_ProjectDecodeNew(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    std::string text;
+    {
+        SovelProject source;
+        fill_project(source, count);
+        text = source.encode();
+    }
+    for (auto _ : state) {
+        auto project = std::make_unique<SovelProject>();
+        project->decode(text);
+        benchmark::DoNotOptimize(project->topics.size());
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+    report(state, count, text.size());
+}
+
 void BM_RenderAllAbstracts(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
     SovelProject project;
-    fill_project(project, count);
+    read_project(project, count);
     size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
@@ -159,7 +198,7 @@ void BM_RenderAllAbstracts(benchmark::State& state) {
 void BM_ReplyFrameEncode(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
     SovelProject project;
-    fill_project(project, count);
+    read_project(project, count);
     Message reply;
     reply.code = message_project;
     reply.strings.push_back(project.encode());
@@ -174,7 +213,7 @@ void BM_ReplyFrameEncode(benchmark::State& state) {
 void BM_ReplyFrameDecode(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
     SovelProject project;
-    fill_project(project, count);
+    read_project(project, count);
     Message reply;
     reply.code = message_project;
     reply.strings.push_back(project.encode());
@@ -194,6 +233,7 @@ void topic_counts(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_ProjectEncode)->Apply(topic_counts);
 BENCHMARK(BM_ProjectDecode)->Apply(topic_counts);
+BENCHMARK(BM_ProjectDecodeNew)->Apply(topic_counts);
 BENCHMARK(BM_RenderAllAbstracts)->Apply(topic_counts);
 BENCHMARK(BM_ReplyFrameEncode)->Apply(topic_counts);
 BENCHMARK(BM_ReplyFrameDecode)->Apply(topic_counts);

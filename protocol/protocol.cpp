@@ -111,15 +111,15 @@ void Message::encode(std::vector<unsigned char>& out) const {
     }
     for (const std::string& text : strings) {
         out.push_back(string_start);
-        const char* bytes = text.data();
+        auto bytes = reinterpret_cast<const unsigned char*>(text.data());
         bool carryable = std::memchr(bytes, string_end, text.size()) == nullptr &&
                          std::memchr(bytes, 0, text.size()) == nullptr;
         if (carryable) {
             out.insert(out.end(), bytes, bytes + text.size());
         } else {
-            for (char byte : text) {
-                if (byte != 0 && byte != static_cast<char>(string_end)) {
-                    out.push_back(static_cast<unsigned char>(byte));
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (bytes[i] != 0 && bytes[i] != string_end) {
+                    out.push_back(bytes[i]);
                 }
             }
         }
@@ -179,7 +179,8 @@ void Message::decode(const std::vector<unsigned char>& in) {
                 return;
             }
             auto last = static_cast<const unsigned char*>(close);
-            std::string& text = strings.emplace_back(position, last);
+            std::string& text = strings.emplace_back(reinterpret_cast<const char*>(position),
+                                                     static_cast<size_t>(last - position));
             if (std::memchr(position, 0, static_cast<size_t>(last - position)) != nullptr) {
                 text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
             }

@@ -3,16 +3,18 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
-void append_topic_text(std::string& out, const SovelCompetition& topic) {
-    out.push_back('C');
-    out.push_back(SovelTopic::encode_temperture(topic.temperture_value));
-    sovel_text::append_line(out, topic.name);
+size_t topic_text_bound(const SovelCompetition& topic) {
+    return 3 + topic.name.size();
+}
+
+char* write_topic_text(char* out, const SovelCompetition& topic) {
+    *out++ = 'C';
+    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
+    return sovel_text::put_line(out, topic.name);
 }
 
 std::string SovelCompetition::encode() const {
-    std::string text;
-    append_topic_text(text, *this);
-    return text;
+    return topic_text(*this);
 }
 
 void SovelCompetition::decode(const std::string& source, uint32_t& position) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
@@ -66,21 +67,28 @@ std::string SovelProject::encode() const {
     sovel_text::append_number(out, hash);
     out.push_back('\n');
     append_note_block(out, note);
+    sovel_text::TextWriter writer(out);
     for (const auto& [id, topic] : topics) {
-        out.push_back('#');
-        sovel_text::append_number(out, id);
-        append_any_topic_text(out, *topic);
+        append_entry(writer, id, *topic);
     }
+    writer.finish();
     return out;
 }
 
 void SovelProject::decode(const std::string& source) {
-    clear();
+    // The earlier topics are destroyed as the new ones take their places rather than all at
+    // once first: a refreshed project mostly holds the same ids, so its map nodes are reused in
+    // place, and each topic's memory is freed just before a topic of the same kind needs it.
+    // What is left of the earlier topics when reading ends is destroyed then.
+    note.clear();
     uint32_t position = 0;
     decode_revision(source, position);
     decode_hash(source, position);
     decode_note(source, position);
 
+    // Entries before `unread` hold topics of this reading; entries from `unread` on hold earlier
+    // topics not yet replaced.
+    auto unread = topics.begin();
     const char* data = source.data();
     uint32_t size = sovel_text::readable_size(source);
     while (position < size && data[position] == '#') {
@@ -90,11 +98,21 @@ void SovelProject::decode(const std::string& source) {
             break;
         }
         std::unique_ptr<SovelTopic> topic = SovelTopic::decode_topic(source, position, this);
-        if (topic != nullptr) {
-            // Ids usually come in ascending order, so the end is the right hint.
-            topics.insert_or_assign(topics.end(), id, std::move(topic));
+        if (topic == nullptr) {
+            continue;
+        }
+        while (unread != topics.end() && unread->first < id) {
+            unread = topics.erase(unread);
+        }
+        if (unread != topics.end() && unread->first == id) {
+            unread->second = std::move(topic);
+            ++unread;
+        } else {
+            // An id below `unread`: new, or read before (the later entry wins).
+            topics.insert_or_assign(unread, id, std::move(topic));
         }
     }
+    topics.erase(unread, topics.end());
 }
 
 std::string SovelProject::encode_revision() const {

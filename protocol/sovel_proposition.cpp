@@ -126,17 +126,19 @@ std::set<int> SovelProposition::neighbor(int id) const {
     return neighbors;
 }
 
-void append_topic_text(std::string& out, const SovelAtomicProposition& topic) {
-    out.push_back(topic.get_type_indicator());
-    out.push_back(SovelTopic::encode_temperture(topic.temperture_value));
-    sovel_text::append_number(out, topic.competition);
-    sovel_text::append_line(out, topic.name);
+size_t topic_text_bound(const SovelAtomicProposition& topic) {
+    return 3 + topic.name.size() + sovel_text::max_number_size;
+}
+
+char* write_topic_text(char* out, const SovelAtomicProposition& topic) {
+    *out++ = topic.get_type_indicator();
+    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
+    out = sovel_text::put_number(out, topic.competition);
+    return sovel_text::put_line(out, topic.name);
 }
 
 std::string SovelAtomicProposition::encode() const {
-    std::string text;
-    append_topic_text(text, *this);
-    return text;
+    return topic_text(*this);
 }
 
 void SovelAtomicProposition::decode(const std::string& source, uint32_t& position) {

@@ -2,19 +2,22 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
-void append_topic_text(std::string& out, const SovelScheme& topic) {
-    out.push_back('X');
-    out.push_back(SovelTopic::encode_temperture(topic.temperture_value));
+size_t topic_text_bound(const SovelScheme& topic) {
+    return 3 + sovel_text::max_number_size * topic.propositions.size();
+}
+
+char* write_topic_text(char* out, const SovelScheme& topic) {
+    *out++ = 'X';
+    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
     for (int id : topic.propositions) {
-        sovel_text::append_number(out, id);
+        out = sovel_text::put_number(out, id);
     }
-    out.push_back('\n');
+    *out++ = '\n';
+    return out;
 }
 
 std::string SovelScheme::encode() const {
-    std::string text;
-    append_topic_text(text, *this);
-    return text;
+    return topic_text(*this);
 }
 
 void SovelScheme::decode(const std::string& source, uint32_t& position) {

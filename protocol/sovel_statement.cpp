@@ -41,23 +41,28 @@ void append_mode(std::string& out, const SovelStatement& statement) {
 
 }  // namespace
 
-void append_topic_text(std::string& out, const SovelStatement& topic) {
-    out.push_back('S');
-    out.push_back(SovelTopic::encode_temperture(topic.temperture_value));
-    sovel_text::append_line(out, topic.mode_category);
-    sovel_text::append_line(out, topic.mode);
-    sovel_text::append_number(out, topic.conclusion);
+size_t topic_text_bound(const SovelStatement& topic) {
+    return 5 + topic.mode_category.size() + topic.mode.size() +
+           sovel_text::max_number_size * (1 + 2 * topic.assumptions.size());
+}
+
+char* write_topic_text(char* out, const SovelStatement& topic) {
+    *out++ = 'S';
+    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
+    out = sovel_text::put_line(out, topic.mode_category);
+    out = sovel_text::put_line(out, topic.mode);
+    out = sovel_text::put_number(out, topic.conclusion);
     for (const SovelAssumption& assumption : topic.assumptions) {
-        out.append(assumption.positive ? "1." : "0.", 2);
-        sovel_text::append_number(out, assumption.proposition);
+        *out++ = assumption.positive ? '1' : '0';
+        *out++ = '.';
+        out = sovel_text::put_number(out, assumption.proposition);
     }
-    out.push_back('\n');
+    *out++ = '\n';
+    return out;
 }
 
 std::string SovelStatement::encode() const {
-    std::string text;
-    append_topic_text(text, *this);
-    return text;
+    return topic_text(*this);
 }
 
 void SovelStatement::decode(const std::string& source, uint32_t& position) {

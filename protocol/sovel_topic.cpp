@@ -84,27 +84,39 @@ SovelTopic* lookup_topic(const SovelProject* project, int id) {
     return found == project->topics.end() ? nullptr : found->second.get();
 }
 
-void append_any_topic_text(std::string& out, const SovelTopic& topic) {
+namespace {
+
+template <class Topic>
+void append_entry_of(sovel_text::TextWriter& writer, int id, const SovelTopic& topic) {
+    const auto& typed = static_cast<const Topic&>(topic);
+    char* out = writer.room(1 + sovel_text::max_number_size + topic_text_bound(typed));
+    *out++ = '#';
+    out = sovel_text::put_number(out, id);
+    writer.commit(write_topic_text(out, typed));
+}
+
+}  // namespace
+
+void append_entry(sovel_text::TextWriter& writer, int id, const SovelTopic& topic) {
     // Each type code belongs to exactly one class of the model.
     switch (topic.get_type()) {
         case 0:
         case 1:
-            append_topic_text(out, static_cast<const SovelAtomicProposition&>(topic));
-            break;
+            return append_entry_of<SovelAtomicProposition>(writer, id, topic);
         case 2:
-            append_topic_text(out, static_cast<const SovelUnion&>(topic));
-            break;
+            return append_entry_of<SovelUnion>(writer, id, topic);
         case 3:
-            append_topic_text(out, static_cast<const SovelCompetition&>(topic));
-            break;
+            return append_entry_of<SovelCompetition>(writer, id, topic);
         case 4:
-            append_topic_text(out, static_cast<const SovelStatement&>(topic));
-            break;
+            return append_entry_of<SovelStatement>(writer, id, topic);
         case 5:
-            append_topic_text(out, static_cast<const SovelScheme&>(topic));
-            break;
-        default:
-            out += topic.encode();
-            break;
+            return append_entry_of<SovelScheme>(writer, id, topic);
+        default: {
+            std::string text = topic.encode();
+            char* out = writer.room(1 + sovel_text::max_number_size + text.size());
+            *out++ = '#';
+            out = sovel_text::put_number(out, id);
+            writer.commit(sovel_text::put_bytes(out, text));
+        }
     }
 }

@@ -2,21 +2,23 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
-void append_topic_text(std::string& out, const SovelUnion& topic) {
-    out.push_back('U');
-    out.push_back(SovelTopic::encode_temperture(topic.temperture_value));
-    sovel_text::append_number(out, topic.competition);
+size_t topic_text_bound(const SovelUnion& topic) {
+    return 4 + topic.name.size() + sovel_text::max_number_size * (1 + topic.members.size());
+}
+
+char* write_topic_text(char* out, const SovelUnion& topic) {
+    *out++ = 'U';
+    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
+    out = sovel_text::put_number(out, topic.competition);
     for (int member : topic.members) {
-        sovel_text::append_number(out, member);
+        out = sovel_text::put_number(out, member);
     }
-    out.push_back(':');
-    sovel_text::append_line(out, topic.name);
+    *out++ = ':';
+    return sovel_text::put_line(out, topic.name);
 }
 
 std::string SovelUnion::encode() const {
-    std::string text;
-    append_topic_text(text, *this);
-    return text;
+    return topic_text(*this);
 }
 
 void SovelUnion::decode(const std::string& source, uint32_t& position) {

@@ -3,6 +3,8 @@
 // project and the topic classes. Readers work on a pointer and a size so that the hot loops stay
 // free of bounds-checked accessors.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,38 +18,6 @@ constexpr uint32_t max_readable_size = UINT32_MAX - 1;
 inline uint32_t readable_size(const std::string& source) {
     return source.size() < max_readable_size ? static_cast<uint32_t>(source.size())
                                              : max_readable_size;
-}
-
-// Appends the decimal digits of `value`.
-inline void append_unsigned(std::string& out, uint32_t value) {
-    char digits[10];
-    char* end = digits + sizeof digits;
-    char* first = end;
-    do {
-        *--first = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    out.append(first, static_cast<size_t>(end - first));
-}
-
-// Appends `value` as "%d" writes it.
-inline void append_signed(std::string& out, int value) {
-    if (value < 0) {
-        out.push_back('-');
-        append_unsigned(out, 0u - static_cast<uint32_t>(value));
-    } else {
-        append_unsigned(out, static_cast<uint32_t>(value));
-    }
-}
-
-// A number of the project text: digits and a full stop.
-inline void append_number(std::string& out, uint32_t value) {
-    append_unsigned(out, value);
-    out.push_back('.');
-}
-
-inline void append_number(std::string& out, int value) {
-    append_number(out, static_cast<uint32_t>(value));
 }
 
 // Reads digits and steps over the one byte after them. No digits read as 0; the value saturates
@@ -99,19 +69,107 @@ inline int read_temperture(const char* data, uint32_t size, uint32_t& position) 
     return value;
 }
 
-// Appends a name or mode text and its closing line feed. A line feed inside the text cannot be
-// carried (it would end the field early and shift every later one), so it is written as a blank.
-inline void append_line(std::string& out, const std::string& text) {
-    size_t start = out.size();
-    out.append(text);
-    if (std::memchr(text.data(), '\n', text.size()) != nullptr) {
-        for (size_t i = start; i < out.size(); ++i) {
-            if (out[i] == '\n') {
-                out[i] = ' ';
-            }
-        }
+// Raw writers: each writes at `out` and returns the end of what it wrote. Callers make room
+// first (TextWriter) from the bounds below.
+constexpr size_t max_number_size = 11;  // "4294967295."
+
+inline char* put_unsigned(char* out, uint32_t value) {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int digits = 1;
+    for (uint32_t rest = value; rest >= 10; rest /= 10) {
+        ++digits;
     }
-    out.push_back('\n');
+    char* end = out + digits;
+    char* position = end;
+    while (value >= 100) {
+        uint32_t pair = (value % 100) * 2;
+        value /= 100;
+        *--position = pairs[pair + 1];
+        *--position = pairs[pair];
+    }
+    if (value >= 10) {
+        *--position = pairs[value * 2 + 1];
+        *--position = pairs[value * 2];
+    } else {
+        *--position = static_cast<char>('0' + value);
+    }
+    return end;
 }
+
+inline char* put_number(char* out, uint32_t value) {
+    out = put_unsigned(out, value);
+    *out = '.';
+    return out + 1;
+}
+
+inline char* put_number(char* out, int value) {
+    return put_number(out, static_cast<uint32_t>(value));
+}
+
+inline char* put_bytes(char* out, const std::string& text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// A name or mode text and its closing line feed. A line feed inside the text cannot be carried
+// (it would end the field early and shift every later one), so it is written as a blank.
+inline char* put_line(char* out, const std::string& text) {
+    const char* bytes = text.data();
+    size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        out[i] = bytes[i] == '\n' ? ' ' : bytes[i];
+    }
+    out[size] = '\n';
+    return out + size + 1;
+}
+
+// Appends the decimal digits of `value`.
+inline void append_unsigned(std::string& out, uint32_t value) {
+    char digits[10];
+    out.append(digits, static_cast<size_t>(put_unsigned(digits, value) - digits));
+}
+
+// Appends `value` as "%d" writes it.
+inline void append_signed(std::string& out, int value) {
+    if (value < 0) {
+        out.push_back('-');
+        append_unsigned(out, 0u - static_cast<uint32_t>(value));
+    } else {
+        append_unsigned(out, static_cast<uint32_t>(value));
+    }
+}
+
+// A number of the project text: digits and a full stop.
+inline void append_number(std::string& out, uint32_t value) {
+    append_unsigned(out, value);
+    out.push_back('.');
+}
+
+// Writes into the unused end of a string, growing it as needed; finish() trims it to what was
+// written.
+class TextWriter {
+  public:
+    // Starts writing at the end of `out` and first uses the room that `out` has reserved.
+    explicit TextWriter(std::string& out) : out_(out), length_(out.size()) {
+        out_.resize(out_.capacity());
+    }
+
+    // Room for at least `bytes` more bytes; write there, then commit the end of what was written.
+    char* room(size_t bytes) {
+        if (out_.size() - length_ < bytes) {
+            out_.resize(std::max(out_.size() * 2, length_ + bytes));
+        }
+        return out_.data() + length_;
+    }
+    void commit(char* end) { length_ = static_cast<size_t>(end - out_.data()); }
+    void finish() { out_.resize(length_); }
+
+  private:
+    std::string& out_;
+    size_t length_;
+};
 
 }  // namespace sovel_text

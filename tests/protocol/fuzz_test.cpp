@@ -111,9 +111,17 @@ void render_everything(const SovelProject& project) {
     }
 }
 
-void check_project_text(const std::string& text) {
+void check_project_text(const std::string& text, const std::string& earlier) {
     SovelProject project;
     project.decode(text);
+
+    // Reading into a project that holds topics gives what a new project reads.
+    SovelProject reused;
+    reused.decode(earlier);
+    reused.decode(text);
+    ASSERT_EQ(reused.topics.size(), project.topics.size());
+    ASSERT_EQ(reused.note, project.note);
+
     for (const auto& [id, topic] : project.topics) {
         ASSERT_NE(topic, nullptr);
         ASSERT_EQ(topic->project, &project);
@@ -134,6 +142,12 @@ void check_project_text(const std::string& text) {
         ASSERT_EQ(first->second->encode(), second->second->encode());
     }
     ASSERT_EQ(read.encode(), written);
+    for (auto first = project.topics.begin(), second = reused.topics.begin();
+         first != project.topics.end(); ++first, ++second) {
+        ASSERT_EQ(first->first, second->first);
+        ASSERT_EQ(second->second->project, &reused);
+        ASSERT_EQ(first->second->encode(), second->second->encode());
+    }
 }
 
 void check_topic_text(const std::string& text) {
@@ -174,12 +188,12 @@ Bytes to_bytes(const std::string& text) {
 TEST(FuzzTest, ProjectTextReader) {
     std::mt19937 random(20934);
     const std::string valid = sample_project_text();
-    check_project_text(valid);
+    check_project_text(valid, valid);
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        check_project_text(mutate(valid, random));
-        check_project_text(std::string("1.\n2.\n\n\n\n#").append(random_bytes(random)));
-        check_project_text(random_bytes(random));
+        check_project_text(mutate(valid, random), valid);
+        check_project_text(std::string("1.\n2.\n\n\n\n#").append(random_bytes(random)), valid);
+        check_project_text(random_bytes(random), mutate(valid, random));
         if (HasFatalFailure()) {
             return;
         }

@@ -267,6 +267,39 @@ TEST(ProjectTextTest, ReadingIntoTheSameProjectAgain) {
     EXPECT_EQ(topic_at<SovelCompetition>(project, 2).name, "only");
 }
 
+TEST(ProjectTextTest, ReadingAgainGivesWhatANewProjectReads) {
+    const std::string head = "1.\n2.\nn\n\n\n";
+    const std::vector<std::pair<const char*, std::string>> earlier_texts = {
+        {"empty", ""},
+        {"ids 1 to 5", "#1.CHa\n#2.PW1.b\n#3.FC0.c\n#4.UH1.2.3.:d\n#5.XC2.\n"},
+        {"sparse ids", "#2.CHa\n#7.CWb\n#9.CCc\n#-4.CHd\n"},
+    };
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"same ids", "#1.CWx\n#2.FH0.y\n#3.PC1.z\n#4.XH1.\n#5.SHm\nn\n1.\n"},
+        {"fewer ids", "#2.CWx\n#4.CWy\n"},
+        {"more ids", "#1.CWx\n#3.CWy\n#6.CWz\n#8.CWw\n#10.CWv\n"},
+        {"out of order", "#9.CWx\n#1.CWy\n#7.CWz\n#2.CWw\n"},
+        {"repeated id", "#2.CWx\n#5.CWy\n#2.CHz\n"},
+        {"unknown letter then entry", "#2.Z#3.CWx\n"},
+        {"no topics", ""},
+        {"negative and zero ids", "#4294967292.CWx\n#.CWy\n#3.CWz\n"},
+    };
+    for (const auto& [earlier_label, earlier] : earlier_texts) {
+        for (const auto& [label, text] : texts) {
+            SCOPED_TRACE(std::string(earlier_label) + " then " + label);
+            SovelProject fresh;
+            fresh.decode(head + text);
+            SovelProject again;
+            again.decode(head + earlier);
+            again.decode(head + text);
+            EXPECT_EQ(again.encode(), fresh.encode());
+            for (const auto& [id, topic] : again.topics) {
+                EXPECT_EQ(topic->project, &again) << id;
+            }
+        }
+    }
+}
+
 TEST(ProjectTextTest, NewProjectAndClear) {
     SovelProject project;
     EXPECT_EQ(project.revision, 0u);

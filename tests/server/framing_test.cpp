@@ -116,21 +116,23 @@ TEST_F(FramingTest, GetInPiecesIsAnswered) {
 
 TEST_F(FramingTest, RequestEndedByCloseKeepsItsCompleteFields) {
     store("framing_closed", "1.\n2.\nold\n\n\n");
+    // The server may see the close, and close its end, before it has stored the change; a get
+    // sent afterwards is served after it.
+    auto project_after = [](const frames::Bytes& request) {
+        Connection client(server_->port());
+        client.send(request);
+        client.close_sending();
+        EXPECT_TRUE(client.receive_until_closed().empty());
+        return send(1, {}, {"framing_closed"}).text;
+    };
     // Without its final 0x00 the frame still holds three whole strings.
-    Connection complete(server_->port());
-    complete.send(frames::unterminated(2, {}, {"framing_closed", "alice", "new"}));
-    complete.close_sending();
-    EXPECT_TRUE(complete.receive_until_closed().empty());
-    EXPECT_EQ(stored("framing_closed"), "2.\n2.\nnew\n\n\n");
+    EXPECT_EQ(project_after(frames::unterminated(2, {}, {"framing_closed", "alice", "new"})),
+              "2.\n2.\nnew\n\n\n");
 
     // Cut inside the note: the note is lost, the guard fails, nothing changes.
     frames::Bytes cut = frames::unterminated(2, {}, {"framing_closed", "alice", "newer"});
     cut.resize(cut.size() - 2);
-    Connection partial(server_->port());
-    partial.send(cut);
-    partial.close_sending();
-    EXPECT_TRUE(partial.receive_until_closed().empty());
-    EXPECT_EQ(stored("framing_closed"), "2.\n2.\nnew\n\n\n");
+    EXPECT_EQ(project_after(cut), "2.\n2.\nnew\n\n\n");
 }
 
 TEST_F(FramingTest, StalledClientIsDroppedAndTheNextOneServed) {

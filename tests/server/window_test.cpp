@@ -1,0 +1,275 @@
+// The server window in process, offscreen: its widgets, colours, the Select and Connect buttons,
+// and the command line as mainwindow_initialize reads it.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/main_window.h"
+#include "server/procedures.h"
+#include "tests/support/support.h"
+#include "toolkit/testing.h"
+
+namespace {
+
+std::string text_of(WSCbase* widget, const char* property) {
+    return widget->getProperty(property).getText();
+}
+long number_of(WSCbase* widget, const char* property) {
+    return widget->getProperty(property).getLong();
+}
+
+std::vector<WSCbase*> controls() {
+    return {mainwindow_connect_button, mainwindow_port_input, mainwindow_localstorage_input,
+            mainwindow_localstorage_select_button};
+}
+
+// "sensitive" when all four controls are, "insensitive" when none is, else "mixed".
+std::string controls_state() {
+    int sensitive = 0;
+    for (WSCbase* control : controls())
+        sensitive += number_of(control, WSNdet) != 0;
+    return sensitive == 4 ? "sensitive" : sensitive == 0 ? "insensitive" : "mixed";
+}
+
+bool listening() {
+    return number_of(mainwindow_server_socket, WSNrunning) != 0;
+}
+
+// Back to the window as it is after a start without arguments.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mainwindow_server_socket->setProperty(WSNrunning, 0);
+        for (WSCbase* control : controls())
+            control->setProperty(WSNdet, 1);
+        mainwindow_port_input->setProperty(WSNlabelString, "6120");
+        mainwindow_localstorage_input->setProperty(WSNlabelString, "");
+    }
+    void TearDown() override { SetUp(); }
+};
+
+// Captures what the process writes on standard error while it lives.
+class StandardErrorCapture {
+  public:
+    StandardErrorCapture() : path_(directory_.path() + "/stderr.txt") {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, 2);
+        ::close(file);
+    }
+    ~StandardErrorCapture() { restore(); }
+    std::string text() {
+        restore();
+        return support::read_file(path_);
+    }
+
+  private:
+    void restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    support::TempDir directory_;
+    std::string path_;
+    int saved_ = -1;
+};
+
+// The lines the server itself wrote; Qt may add warnings of its own.
+std::vector<std::string> server_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        if (text.compare(start, 13, "sovel_server:") == 0) {
+            lines.push_back(text.substr(start, end - start));
+        }
+    }
+    return lines;
+}
+
+TEST_F(WindowTest, WidgetsAsBuilt) {
+    struct Case {
+        WSCbase* widget;
+        const char* property;
+        std::string expected;
+    };
+    std::vector<Case> rows = {
+        {main_window, WSNtitleString, "Sovel server 1.2.0"},
+        {main_window, WSNx, "100"},
+        {main_window, WSNy, "100"},
+        {main_window, WSNwidth, "500"},
+        {main_window, WSNheight, "110"},
+        {maivlab_000, WSNlabelString, "Port"},
+        {mainwindow_port_input, WSNlabelString, "6120"},
+        {mainwindow_port_input, WSNmaxLength, "5"},
+        {mainwindow_port_input, WSNx, "100"},
+        {maivlab_003, WSNlabelString, "Local storage"},
+        {maivlab_003, WSNy, "40"},
+        {mainwindow_localstorage_input, WSNlabelString, ""},
+        {mainwindow_localstorage_input, WSNmaxLength, "1024"},
+        {mainwindow_localstorage_input, WSNx, "100"},
+        {mainwindow_localstorage_input, WSNy, "40"},
+        {mainwindow_localstorage_input, WSNwidth, "300"},
+        {mainwindow_localstorage_select_button, WSNlabelString, "Select"},
+        {mainwindow_localstorage_select_button, WSNx, "400"},
+        {mainwindow_localstorage_select_button, WSNy, "40"},
+        {mainwindow_connect_button, WSNlabelString, "Connect"},
+        {mainwindow_connect_button, WSNy, "80"},
+        {directory_select_window, WSNtitleString, "Select directory for local storage"},
+        {directory_select_window, WSNdirName, "/"},
+        {directory_select_window, WSNmaskFileName, "*.sovel"},
+        {directory_select_window, WSNselectDir, "1"},
+        {directory_select_window, WSNvis, "0"},
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(std::string(row.widget->getInstanceName()) + " " + row.property);
+        EXPECT_EQ(text_of(row.widget, row.property), row.expected);
+    }
+    EXPECT_EQ(number_of(main_window, WSNvis), 1);
+    EXPECT_EQ(controls_state(), "sensitive");
+    EXPECT_FALSE(listening());
+}
+
+TEST_F(WindowTest, ColoursOfEveryWidget) {
+    WSClistData widgets;
+    widgets.add(main_window);
+    main_window->getAllChildren(widgets);
+    ASSERT_GE(widgets.getNum(), 9);
+    for (WSCbase* widget : widgets) {
+        SCOPED_TRACE(widget->getInstanceName());
+        EXPECT_EQ(text_of(widget, WSNforeColor), "#000000");
+        EXPECT_EQ(text_of(widget, WSNtopShadowColor), "#CBDDff");
+        EXPECT_EQ(text_of(widget, WSNbottomShadowColor), "#0B1D3A");
+        EXPECT_EQ(text_of(widget, WSNselectColor), "#244344");
+        EXPECT_EQ(text_of(widget, WSNselectForeColor), "#ffffff");
+        EXPECT_EQ(text_of(widget, WSNworkBackColor), "#CADBCF");
+        EXPECT_EQ(text_of(widget, WSNbarShadowColor), "#0B1D3A");
+        bool field = widget == mainwindow_port_input || widget == mainwindow_localstorage_input;
+        EXPECT_EQ(text_of(widget, WSNbackColor), field ? "#80AA9F" : "#ABBDDA");
+    }
+}
+
+TEST_F(WindowTest, SelectCopiesTheChosenDirectoryOnlyOnOk) {
+    mainwindow_localstorage_input->setProperty(WSNlabelString, "/before");
+    wstest::answer_file_select(0, "/cancelled");
+    wstest::click(mainwindow_localstorage_select_button);
+    EXPECT_EQ(mainwindow_localstorage_input->getString(), "/before");
+
+    wstest::answer_file_select(1, "/srv/discussions");
+    wstest::click(mainwindow_localstorage_select_button);
+    EXPECT_EQ(mainwindow_localstorage_input->getString(), "/srv/discussions");
+}
+
+TEST_F(WindowTest, ConnectRefusesPortsOutsideOneTo65535) {
+    for (const char* text : {"0", "-1", "abc", "", " ", "65536", "70000", "99999"}) {
+        SCOPED_TRACE(std::string("port text \"") + text + "\"");
+        mainwindow_port_input->setProperty(WSNlabelString, text);
+        StandardErrorCapture errors;
+        wstest::click(mainwindow_connect_button);
+        EXPECT_FALSE(listening());
+        EXPECT_EQ(controls_state(), "sensitive");
+        EXPECT_TRUE(server_lines(errors.text()).empty());
+    }
+}
+
+TEST_F(WindowTest, ConnectListensOnTheLeadingNumber) {
+    for (std::string suffix : {"", "ab", " x"}) {
+        for (std::string prefix : {"", "  "}) {
+            SetUp();
+            int port = support::free_port();
+            std::string text = prefix + std::to_string(port) + suffix;
+            SCOPED_TRACE("port text \"" + text + "\"");
+            mainwindow_port_input->setProperty(WSNlabelString, text.c_str());
+            wstest::click(mainwindow_connect_button);
+            EXPECT_TRUE(listening());
+            EXPECT_EQ(number_of(mainwindow_server_socket, WSNport), port);
+            EXPECT_TRUE(support::port_accepts(port));
+            EXPECT_EQ(controls_state(), "insensitive");
+        }
+    }
+}
+
+TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
+    // Another program holds the port.
+    int port = support::free_port();
+    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+
+    mainwindow_port_input->setProperty(WSNlabelString, std::to_string(port).c_str());
+    StandardErrorCapture errors;
+    wstest::click(mainwindow_connect_button);
+    std::vector<std::string> lines = server_lines(errors.text());
+    ::close(holder);
+
+    EXPECT_FALSE(listening());
+    EXPECT_EQ(controls_state(), "sensitive");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::to_string(port)), std::string::npos) << lines[0];
+}
+
+TEST_F(WindowTest, CommandLine) {
+    int port = support::free_port();
+    struct Case {
+        std::vector<std::string> arguments;  // after the program's name
+        std::string storage;
+        std::string port_text;
+        bool listens;
+    };
+    std::vector<Case> rows = {
+        {{}, "", "6120", false},
+        {{"/data/projects"}, "/data/projects", "6120", false},
+        {{"/data/projects", "x"}, "/data/projects", "x", false},
+        {{"/data/projects", "0"}, "/data/projects", "0", false},
+        {{"/data/projects", "70000"}, "/data/projects", "70000", false},
+        {{"/data/projects", std::to_string(port)}, "/data/projects", std::to_string(port), true},
+        {{"dir with blanks", std::to_string(port), "ignored"},
+         "dir with blanks",
+         std::to_string(port),
+         true},
+    };
+    for (const Case& row : rows) {
+        SetUp();
+        std::vector<std::string> texts{"sovel_server"};
+        texts.insert(texts.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(testing::PrintToString(texts));
+        std::vector<char*> argv;
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        WSGIappDev()->setArguments(static_cast<int>(texts.size()), argv.data());
+
+        mainwindow_initialize(main_window);
+        EXPECT_EQ(mainwindow_localstorage_input->getString(), row.storage);
+        EXPECT_EQ(mainwindow_port_input->getString(), row.port_text);
+        EXPECT_EQ(listening(), row.listens);
+        EXPECT_EQ(controls_state(), row.listens ? "insensitive" : "sensitive");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The window starts as from a command line without arguments.
+    char program[] = "sovel_server";
+    char* arguments[] = {program, nullptr};
+    wstest::start(1, arguments);
+    const int result = RUN_ALL_TESTS();
+    wstest::finish();
+    return result;
+}

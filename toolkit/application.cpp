@@ -226,6 +226,9 @@ int start(int argc, char** argv) {
     startup.qt_argc = static_cast<int>(startup.qt_arguments.size());
     startup.application = new QApplication(startup.qt_argc, startup.qt_argv.data());
     QApplication::setQuitOnLastWindowClosed(false);
+    if (*WSGIappDev()->getInstanceName() != '\0') {
+        QApplication::setApplicationName(to_qstring(WSGIappDev()->getInstanceName()));
+    }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     capture_palette();

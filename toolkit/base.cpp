@@ -454,7 +454,11 @@ void WSCbase::placeChildren() {
         peer_->resized(current_.width, current_.height);
     }
     for (WSCbase* child : std::vector<WSCbase*>(children_)) {
-        child->placeSelf();
+        // A child dialog is a window of its own: its parent's size does not move it.
+        QWidget* widget = child->peer_ != nullptr ? child->peer_->widget() : nullptr;
+        if (widget == nullptr || !widget->isWindow()) {
+            child->placeSelf();
+        }
     }
 }
 

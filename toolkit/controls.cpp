@@ -82,7 +82,9 @@ constexpr std::string_view group_properties[] = {WSNvalue, WSNmenuItems, WSNtitl
 WSCvlabel::WSCvlabel(WSCbase* parent, const char* instance_name) : WSCbase(parent, instance_name) {}
 
 std::unique_ptr<wsi::Peer> WSCvlabel::createPeer() {
-    return std::make_unique<wsi::WidgetPeer>(this, new QLabel());
+    auto* label = new QLabel();
+    label->setTextFormat(Qt::PlainText);  // texts are shown as they are, never as markup
+    return std::make_unique<wsi::WidgetPeer>(this, label);
 }
 
 bool WSCvlabel::acceptsProperty(std::string_view name) const {

@@ -17,6 +17,7 @@ class MessageBoxPeer : public wsi::DialogPeer {
     explicit MessageBoxPeer(WSCbase* owner) : wsi::DialogPeer(owner, new QMessageBox()) {
         box()->setWindowModality(Qt::ApplicationModal);
         box()->setIcon(QMessageBox::NoIcon);
+        box()->setTextFormat(Qt::PlainText);
     }
     QMessageBox* box() const { return static_cast<QMessageBox*>(widget()); }
 

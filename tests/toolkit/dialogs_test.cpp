@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -101,6 +102,35 @@ TEST_F(DialogTest, ButtonsCanBeSwitchedOff) {
     EXPECT_FALSE(peer->button(WSNok)->autoDefault());
     // The buttons sit in the bottom 40 pixels.
     EXPECT_GE(peer->button(WSNok)->y(), qt_dialog()->height() - 40);
+}
+
+TEST_F(DialogTest, AUserResizeOfTheDialogReachesItsContentAndTheWindowLeavesItAlone) {
+    dialog->setProperty(WSNwidth, 600);
+    dialog->setProperty(WSNheight, 400);
+    auto* content = make<WSCsform>(dialog, "content");
+    content->setProperty(WSNwidth, 600);
+    content->setProperty(WSNheight, 360);
+    for (const char* flag :
+         {WSNanchorLeftFlag, WSNanchorRightFlag, WSNanchorTopFlag, WSNanchorBottomFlag}) {
+        content->setProperty(flag, 1);
+    }
+    qt_dialog()->resize(700, 450);
+    wstest::process_events(50);
+    EXPECT_EQ(dialog->getProperty(WSNwidth).getLong(), 700);
+    EXPECT_EQ(content->getProperty(WSNwidth).getLong(), 700);
+    EXPECT_EQ(content->getProperty(WSNheight).getLong(), 410);  // still 40 above the bottom
+    window->setProperty(WSNwidth, 900);
+    EXPECT_EQ(qt_dialog()->width(), 700);
+}
+
+TEST(MessageBox, TextsAreShownAsTheyAreNeverAsMarkup) {
+    auto* window = make<WSCmainWindow>(nullptr, "window");
+    auto* label = make<WSCvlabel>(window, "label");
+    label->setProperty(WSNlabelString, "<b>bold</b>");
+    EXPECT_EQ(wsi::widget_of<QLabel>(label)->textFormat(), Qt::PlainText);
+    auto* box = qobject_cast<QMessageBox*>(WSGIappMessageDialog()->peer()->widget());
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    delete window;
 }
 
 class MessageBoxTest : public testing::Test {

@@ -122,9 +122,10 @@ TEST_F(BookmarksTest, TheSetMovesWithTheHashOfAProjectThatGetsItsFile) {
     ASSERT_NE(sovel_project.hash, start_up_hash);
     wstest::type_text(mainwindow_jump_input, "1");
     wstest::click(mainwindow_bookmark_add_button);
-    EXPECT_NE(support::read_file(configuration_path())
-                  .find("P" + std::to_string(sovel_project.hash) + ".B1.\n"),
-              std::string::npos);
+    std::string line = "P";
+    line += std::to_string(sovel_project.hash);
+    line += ".B1.\n";
+    EXPECT_NE(support::read_file(configuration_path()).find(line), std::string::npos);
 }
 
 }  // namespace

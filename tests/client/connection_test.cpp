@@ -362,8 +362,9 @@ TEST_F(ConnectionTest, TheReplyIsReadInBlocksUpToTheBlockHoldingItsEnd) {
         client_socket->setProperty(WSNip, "127.0.0.1");
         client_socket->setProperty(WSNport, peer.port());
         update_timer_activate(update_timer);
-        if (!c.close_at_once)
+        if (!c.close_at_once) {
             EXPECT_TRUE(peer.client_closed_first()) << c.name;
+        }
         EXPECT_EQ(sovel_project.revision, c.applied ? 7u : 0u) << c.name;
         EXPECT_EQ(text_of(mainwindow_project_note), c.note) << c.name;
         EXPECT_TRUE(wstest::message_box_texts().empty()) << c.name;

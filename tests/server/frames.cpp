@@ -9,6 +9,13 @@ void append(Bytes& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
+// "(" value ")", the value in signed decimal.
+void append_field(Bytes& out, int32_t value) {
+    out.push_back('(');
+    append(out, std::to_string(value));
+    out.push_back(')');
+}
+
 // Reads "digits." at `position`; false when the text does not hold one there.
 bool read_number(const std::string& text, size_t& position, uint32_t& value) {
     size_t end = text.find(".\n", position);
@@ -29,9 +36,9 @@ bool read_number(const std::string& text, size_t& position, uint32_t& value) {
 Bytes unterminated(int code, const std::vector<uint32_t>& numbers,
                    const std::vector<std::string>& strings) {
     Bytes out;
-    append(out, "(" + std::to_string(code) + ")");
+    append_field(out, code);
     for (uint32_t number : numbers)
-        append(out, "(" + std::to_string(static_cast<int32_t>(number)) + ")");
+        append_field(out, static_cast<int32_t>(number));
     for (const std::string& text : strings) {
         out.push_back(0x02);
         append(out, text);

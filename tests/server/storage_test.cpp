@@ -15,8 +15,10 @@ std::set<std::string> snapshot(const std::string& root) {
     std::set<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string line = entry.path().string();
-        if (entry.is_regular_file())
-            line += "=" + support::read_file(entry.path().string());
+        if (entry.is_regular_file()) {
+            line += '=';
+            line += support::read_file(entry.path().string());
+        }
         entries.insert(line);
     }
     return entries;

@@ -51,7 +51,10 @@ FILE* create_temporary_beside(const std::string& path, std::string& temporary_pa
         for (unsigned bits = entropy(), i = 0; i < 8; ++i, bits >>= 4) {
             suffix += digits[bits & 0xF];
         }
-        temporary_path = path + "." + suffix + ".tmp";
+        temporary_path = path;
+        temporary_path += '.';
+        temporary_path += suffix;
+        temporary_path += ".tmp";
         if (FILE* file = std::fopen(temporary_path.c_str(), "wbx")) {
             return file;
         }
@@ -62,7 +65,9 @@ FILE* create_temporary_beside(const std::string& path, std::string& temporary_pa
 }  // namespace
 
 std::string project_configuration::encode(uint32_t hash) const {
-    std::string line = "P" + SovelCode::encode_number(hash) + "B";
+    std::string line = "P";
+    line += SovelCode::encode_number(hash);
+    line += 'B';
     for (const int32_t id : bookmarks) {
         line += SovelCode::encode_number(static_cast<uint32_t>(id));
     }

@@ -113,6 +113,7 @@ class ClientPeer : public wsi::Peer {
 class ServerPeer : public wsi::Peer {
   public:
     explicit ServerPeer(WSCbase* owner) : Peer(owner) {
+        server.setProxy(QNetworkProxy::NoProxy);
         QObject::connect(&server, &QTcpServer::newConnection, context(), [this] { serve(); });
     }
 

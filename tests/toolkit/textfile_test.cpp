@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,12 +17,30 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+// While not 0, link() fails with this error, as on a file system without hard links (EPERM) or a
+// failing one.
+std::atomic<int> link_failure{0};
+}  // namespace
+
+// Stands in for the C library's link() in this test program.
+extern "C" int link(const char* from, const char* to) noexcept {
+    if (int error = link_failure.load()) {
+        errno = error;
+        return -1;
+    }
+    using Link = int (*)(const char*, const char*);
+    static const Link real = reinterpret_cast<Link>(::dlsym(RTLD_NEXT, "link"));
+    return real(from, to);
+}
 
 namespace {
 
@@ -186,6 +206,7 @@ TEST_F(TextFileTest, FailuresLeaveFileAndBackupAsTheyWere) {
              put(backup + "/keep", "kept");
          },
          [] {}},
+        {"backup link fails", path, [] { link_failure = EIO; }, [] { link_failure = 0; }},
         {"target is a directory", directory + "/folder",
          [&] { fs::create_directory(directory + "/folder"); }, [] {}},
     };
@@ -200,15 +221,28 @@ TEST_F(TextFileTest, FailuresLeaveFileAndBackupAsTheyWere) {
         row.undo();
         EXPECT_EQ(result, -1);
         EXPECT_EQ(get(path), "B");
-        if (fs::is_regular_file(backup)) {
+        if (fs::is_directory(backup))
+            EXPECT_EQ(get(backup + "/keep"), "kept");
+        else
             EXPECT_EQ(get(backup), "A");
-        }
         EXPECT_EQ(names(), before) << "a temporary file was left behind";
         fs::remove_all(directory + "/folder");
     }
 
     EXPECT_EQ(replace(missing_directory, "x"), -1);
     EXPECT_FALSE(fs::exists(directory + "/missing"));
+}
+
+TEST_F(TextFileTest, BackupIsACopyWhereTheFileSystemHasNoLinks) {
+    ASSERT_EQ(replace(path, "A"), 0);
+    ASSERT_EQ(replace(path, "B"), 0);
+    link_failure = EPERM;
+    long result = replace(path, "C");
+    link_failure = 0;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(get(path), "C");
+    EXPECT_EQ(get(backup), "B");
+    EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
 }
 
 // A writer killed at random moments must leave one whole version under the file's name.

@@ -74,14 +74,18 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A new name for a temporary file beside `path`: hidden, and short enough for long file names.
+std::string temporary_name(const std::string& path) {
+    static unsigned long sequence = 0;
+    return directory_of(path) + "/." + name_of(path).substr(0, 100) + "." +
+           std::to_string(::getpid()) + "-" + std::to_string(++sequence) + ".tmp";
+}
+
 // A temporary file beside `path`: created exclusively so that it never takes over another file,
 // with `mode` filtered by the umask as any new file is. Returns its descriptor, or -1.
 int create_temporary(const std::string& path, mode_t mode, std::string& temporary) {
-    static unsigned long sequence = 0;
-    // A short hidden name keeps the temporary within the name length limit for long file names.
-    std::string stem = directory_of(path) + "/." + name_of(path).substr(0, 100) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = stem + std::to_string(::getpid()) + "-" + std::to_string(++sequence) + ".tmp";
+        temporary = temporary_name(path);
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
@@ -124,37 +128,45 @@ bool link_is_unsupported(int error) {
            error == EMLINK || error == ENOSYS;
 }
 
-// Makes `backup` a copy of `path` for file systems without hard links: the copy is written and
-// made durable under a temporary name first, so a cut copy never carries the backup's name.
-bool copy_as_backup(const std::string& path, const std::string& backup, mode_t mode) {
+// Gives the file at `path` a second, temporary name beside `backup`; errno tells why not.
+bool link_temporary(const std::string& path, const std::string& backup, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporary_name(backup);
+        if (::link(path.c_str(), temporary.c_str()) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// A durable copy of `path` under a temporary name beside `backup`, where links are impossible.
+bool copy_temporary(const std::string& path, const std::string& backup, mode_t mode,
+                    std::string& temporary) {
     std::string content;
-    if (!read_whole_file(path, content))
-        return false;
+    return read_whole_file(path, content) &&
+           write_temporary(backup, content.data(), content.size(), mode, true, temporary);
+}
+
+// Makes the current file at `path` the backup, replacing an older one. The new backup is complete
+// under a temporary name before the old one goes, so a failure leaves the old backup in place.
+bool make_backup(const std::string& path, const std::string& backup, mode_t mode) {
     std::string temporary;
-    if (!write_temporary(backup, content.data(), content.size(), mode, true, temporary))
-        return false;
-    if (::rename(temporary.c_str(), backup.c_str()) != 0) {
+    if (!link_temporary(path, backup, temporary)) {
+        int error = errno;
+        if (!link_is_unsupported(error) || !copy_temporary(path, backup, mode, temporary)) {
+            WSGFtrace("textfile: cannot back up %s: %s\n", path.c_str(), std::strerror(error));
+            return false;
+        }
+    }
+    // Removing the old backup before the rename is much cheaper on ext4 than renaming over it.
+    if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) ||
+        ::rename(temporary.c_str(), backup.c_str()) != 0) {
+        WSGFtrace("textfile: cannot replace %s: %s\n", backup.c_str(), std::strerror(errno));
         ::unlink(temporary.c_str());
         return false;
     }
     return true;
-}
-
-// Gives the current file at `path` a second name, `backup`, replacing an older backup.
-bool make_backup(const std::string& path, const std::string& backup, mode_t mode) {
-    // Removing the old backup before linking is much cheaper on ext4 than renaming over it.
-    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
-        WSGFtrace("textfile: cannot remove %s: %s\n", backup.c_str(), std::strerror(errno));
-        return false;
-    }
-    if (::link(path.c_str(), backup.c_str()) == 0)
-        return true;
-    int error = errno;
-    if (link_is_unsupported(error) && copy_as_backup(path, backup, mode))
-        return true;
-    WSGFtrace("textfile: cannot back up %s as %s: %s\n", path.c_str(), backup.c_str(),
-              std::strerror(error));
-    return false;
 }
 
 void sync_directory(const std::string& directory) {

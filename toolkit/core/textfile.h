@@ -6,7 +6,7 @@
 // encoding conversion and no line-end translation happen here.
 
 // The environment variable that switches WSGFtrace on when it is set to a non-empty value.
-#define WS_TRACE_VARIABLE "SOVEL_TRACE"
+inline constexpr char WS_TRACE_VARIABLE[] = "SOVEL_TRACE";
 
 // Reads the file at `path`. Returns a new string, owned by the caller, holding the content up to
 // its first 0x00 byte, or null when the file cannot be opened or read (a directory included).
@@ -16,11 +16,12 @@ WSCstring* WSGFreadTextFile(const WSCstring& path, long encoding);
 // Makes `text` the content of the file at `path` and keeps the previous content in
 // `path` + ".bak". When the file already holds exactly `text`, nothing is written and no backup
 // is made. Otherwise the new text is written completely and synced under a temporary name in the
-// same directory, an older backup is removed, the current file (if any) gets the backup's name as
-// a second link (a copy where the file system has no links), and the temporary file is renamed
-// over `path`. At every moment the file's name holds either the old or the new content.
-// Returns 0 on success and -1 on failure; on failure the file keeps its content and no temporary
-// file is left. `flags` is 0, the only mode there is.
+// same directory; then the current file (if any) gets a second link there (a synced copy where
+// the file system has no links), which replaces the older backup; then the temporary file is
+// renamed over `path` and the directory is synced. At every moment the file's name holds either
+// the old or the new content, complete. Returns 0 on success and -1 on failure; on failure the
+// file and its backup keep their content and no temporary file is left. `flags` is 0, the only
+// mode there is.
 long WSGFreplaceTextFile(const WSCstring& path, const WSCstring& text, long flags);
 
 // Prints like printf to stderr, only when WS_TRACE_VARIABLE is set in the environment.

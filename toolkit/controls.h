@@ -130,7 +130,8 @@ class WSCradioGroup : public WSCbase {
     WSCvtoggle* getItem(long index) const;
     long getItemNum() const { return static_cast<long>(items_.size()); }
 
-    // Internal: the user's toggle of item `index` (counted from 0).
+    // Internal: item `index` (counted from 0) was just clicked by the user; a radio group turns
+    // the others off. Updates WSNvalue and runs value change.
     void toggleItem(long index);
 
   protected:

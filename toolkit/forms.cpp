@@ -221,14 +221,6 @@ std::unique_ptr<wsi::Peer> WSCform::createPeer() {
     return std::make_unique<wsi::WidgetPeer>(this, new FormWidget());
 }
 
-bool WSCform::acceptsProperty(std::string_view name) const {
-    return WSCbase::acceptsProperty(name);
-}
-
-void WSCform::propertyChanged(std::string_view name, const WSCvariant& value) {
-    WSCbase::propertyChanged(name, value);
-}
-
 bool WSCform::isKindOf(std::string_view name) const {
     return name == "WSCform" || WSCbase::isKindOf(name);
 }

@@ -11,8 +11,6 @@ class WSCform : public WSCbase {
 
   protected:
     std::unique_ptr<wsi::Peer> createPeer() override;
-    bool acceptsProperty(std::string_view name) const override;
-    void propertyChanged(std::string_view name, const WSCvariant& value) override;
     bool isKindOf(std::string_view name) const override;
 };
 

@@ -48,7 +48,6 @@ class WSClist : public WSCbase {
     bool isKindOf(std::string_view name) const override;
     // Applies the item values to the rows' visibility; a plain list shows every row.
     virtual void applyRowState() {}
-    std::vector<std::vector<long>>& itemValues() { return item_values_; }
 
   private:
     friend struct WSClistAccess;

@@ -123,6 +123,22 @@ TEST_F(DialogTest, AUserResizeOfTheDialogReachesItsContentAndTheWindowLeavesItAl
     EXPECT_EQ(qt_dialog()->width(), 700);
 }
 
+TEST_F(DialogTest, APopupWaitsUntilOkOrCancel) {
+    dialog->setVisible(false);
+    runs().clear();
+    QTimer::singleShot(20, [this] { wstest::press_ok(dialog); });
+    EXPECT_EQ(dialog->popup(), 1);
+    EXPECT_FALSE(qt_dialog()->isVisible());
+    QTimer::singleShot(20, [this] { wstest::press_cancel(dialog); });
+    EXPECT_EQ(dialog->popup(), 0);
+    EXPECT_EQ(runs(), (std::vector<Call>{{"visible", dialog, "1"},
+                                         {"status", dialog, "1"},
+                                         {"visible", dialog, "0"},
+                                         {"visible", dialog, "1"},
+                                         {"status", dialog, "0"},
+                                         {"visible", dialog, "0"}}));
+}
+
 TEST(MessageBox, TextsAreShownAsTheyAreNeverAsMarkup) {
     auto* window = make<WSCmainWindow>(nullptr, "window");
     auto* label = make<WSCvlabel>(window, "label");

@@ -121,7 +121,10 @@ TEST(SplitForm, ChildrenFillThePanesAtTheBarPositions) {
     EXPECT_EQ(panes[1]->getProperty(WSNheight).getLong(), 450);
     EXPECT_EQ(inner->getProperty(WSNwidth).getLong(), sizes[1] - 8);
     split->setProperty(WSNorientation, 0);
+    split->setProperty(WSNbarWidth, 8);
+    split->setProperty(WSNmargin, 0);
     EXPECT_EQ(splitter->orientation(), Qt::Vertical);
+    EXPECT_EQ(splitter->handleWidth(), 8);
     delete window;
 }
 

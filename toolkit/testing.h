@@ -16,7 +16,9 @@ void finish();
 // Runs the event loop for that long (0: pending events only).
 void process_events(int milliseconds = 0);
 
-// User actions, through the same Qt signals a person's input produces.
+// User actions, through the same Qt signals a person's input produces. An insensitive widget
+// (WSNdet 0, itself or an ancestor) refuses them, as it refuses a person; they work whether or not
+// the widget is on screen (a hidden page, a window never shown).
 void click(WSCbase* button_or_toggle);
 void type_text(WSCbase* input_or_text_field, const std::string& utf8);  // a user edit
 void choose_item(WSCoption* option, int index);

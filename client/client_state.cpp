@@ -1,8 +1,6 @@
 #include "client/client_state.h"
 
-#include <cstdlib>
-#include <string>
-
+#include "client/typed_id.h"
 #include "protocol/protocol.h"
 #include "protocol/sovel_project.h"
 #include "toolkit/WS.h"
@@ -27,16 +25,12 @@ const char* const negation_symbol = "\xC2\xAC";
 
 void update_competition_preview(SovelProject* project, WSCvifield* input, WSCvkslabel* label) {
     label->setProperty(WSNlabelString, WSCvariant(""));
-    const std::string text = input->getString().str();
-    const char* start = text.c_str();
-    char* end = nullptr;
-    const long number = std::strtol(start, &end, 10);
-    if (end == start) {
+    int id = 0;
+    if (!read_typed_id(input->getString().str(), id)) {
         return;
     }
-    const auto found = project->topics.find(static_cast<int>(number));
+    const auto found = project->topics.find(id);
     if (found != project->topics.end()) {
-        const int id = found->first;
-        label->setProperty(WSNlabelString, WSCvariant(found->second->abstract(id).c_str()));
+        label->setProperty(WSNlabelString, WSCvariant(found->second->abstract(id)));
     }
 }

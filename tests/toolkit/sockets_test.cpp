@@ -33,36 +33,28 @@ std::string pattern(size_t count) {
     return bytes;
 }
 
-bool ipv6_loopback_works() {
-    int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_loopback;
-    bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return ok;
-}
-
-// Binds a TCP socket to `ip` (dotted IPv4 or IPv6 text) and `port` (0: any free port).
-int bound_socket(const char* ip, int port) {
-    sockaddr_storage storage{};
-    socklen_t size;
-    int family = std::strchr(ip, ':') ? AF_INET6 : AF_INET;
-    if (family == AF_INET6) {
+// The socket address of `ip` (dotted IPv4 or IPv6 text) and `port`; returns its size.
+socklen_t address_of(const char* ip, int port, sockaddr_storage& storage) {
+    storage = {};
+    if (std::strchr(ip, ':') != nullptr) {
         auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
         address->sin6_family = AF_INET6;
         address->sin6_port = htons(static_cast<uint16_t>(port));
         ::inet_pton(AF_INET6, ip, &address->sin6_addr);
-        size = sizeof *address;
-    } else {
-        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
-        address->sin_family = AF_INET;
-        address->sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, ip, &address->sin_addr);
-        size = sizeof *address;
+        return sizeof *address;
     }
-    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+    address->sin_family = AF_INET;
+    address->sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, ip, &address->sin_addr);
+    return sizeof *address;
+}
+
+// A TCP socket bound to `ip` and `port` (0: any free port), or -1.
+int bound_socket(const char* ip, int port) {
+    sockaddr_storage storage;
+    socklen_t size = address_of(ip, port, storage);
+    int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), size) != 0) {
@@ -70,6 +62,13 @@ int bound_socket(const char* ip, int port) {
         return -1;
     }
     return fd;
+}
+
+bool ipv6_loopback_works() {
+    int fd = bound_socket("::1", 0);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
 }
 
 int port_of(int fd) {
@@ -91,23 +90,9 @@ int free_port() {
 
 // Connects to `ip`:`port`; reads on the result give up after 10 s, so a helper never hangs.
 int connect_to(const char* ip, int port) {
-    sockaddr_storage storage{};
-    socklen_t size;
-    int family = std::strchr(ip, ':') ? AF_INET6 : AF_INET;
-    if (family == AF_INET6) {
-        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
-        address->sin6_family = AF_INET6;
-        address->sin6_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET6, ip, &address->sin6_addr);
-        size = sizeof *address;
-    } else {
-        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
-        address->sin_family = AF_INET;
-        address->sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, ip, &address->sin_addr);
-        size = sizeof *address;
-    }
-    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage storage;
+    socklen_t size = address_of(ip, port, storage);
+    int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval limit{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), size) != 0) {

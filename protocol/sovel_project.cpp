@@ -68,8 +68,22 @@ std::string SovelProject::encode() const {
     out.push_back('\n');
     append_note_block(out, note);
     sovel_text::TextWriter writer(out);
-    for (const auto& [id, topic] : topics) {
-        append_entry(writer, id, *topic);
+    // A large project does not fit the processor's caches. Walking a few map nodes first and
+    // asking for their topics lets those loads overlap instead of waiting one after the other.
+    constexpr int batch_size = 16;
+    int ids[batch_size];
+    const SovelTopic* batch[batch_size];
+    auto entry = topics.begin();
+    while (entry != topics.end()) {
+        int count = 0;
+        for (; count < batch_size && entry != topics.end(); ++count, ++entry) {
+            ids[count] = entry->first;
+            batch[count] = entry->second.get();
+            __builtin_prefetch(batch[count]);
+        }
+        for (int i = 0; i < count; ++i) {
+            append_entry(writer, ids[i], *batch[i]);
+        }
     }
     writer.finish();
     return out;

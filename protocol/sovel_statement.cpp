@@ -85,7 +85,7 @@ void SovelStatement::decode(const std::string& source, uint32_t& position) {
             positive = number > 0;
             have_flag = true;
         } else {
-            assumptions.insert(SovelAssumption{number, positive});
+            assumptions.insert(assumptions.end(), SovelAssumption{number, positive});
             have_flag = false;
         }
     }

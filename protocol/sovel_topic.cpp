@@ -3,6 +3,20 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
+namespace {
+
+template <class Topic>
+std::unique_ptr<SovelTopic> make_topic(const std::string& source, uint32_t& position,
+                                       SovelProject* project) {
+    auto topic = std::make_unique<Topic>();
+    topic->project = project;
+    // The class is known here, so the reader is called directly rather than through the table.
+    topic->Topic::decode(source, position);
+    return topic;
+}
+
+}  // namespace
+
 SovelTopic::~SovelTopic() = default;
 
 char SovelTopic::encode_temperture(temperture value) {
@@ -22,32 +36,22 @@ std::unique_ptr<SovelTopic> SovelTopic::decode_topic(const std::string& source, 
     if (position != UINT32_MAX) {
         ++position;
     }
-    std::unique_ptr<SovelTopic> topic;
     switch (letter) {
         case 'C':
-            topic = std::make_unique<SovelCompetition>();
-            break;
+            return make_topic<SovelCompetition>(source, position, project);
         case 'F':
-            topic = std::make_unique<SovelFactor>();
-            break;
+            return make_topic<SovelFactor>(source, position, project);
         case 'P':
-            topic = std::make_unique<SovelPlan>();
-            break;
+            return make_topic<SovelPlan>(source, position, project);
         case 'S':
-            topic = std::make_unique<SovelStatement>();
-            break;
+            return make_topic<SovelStatement>(source, position, project);
         case 'U':
-            topic = std::make_unique<SovelUnion>();
-            break;
+            return make_topic<SovelUnion>(source, position, project);
         case 'X':
-            topic = std::make_unique<SovelScheme>();
-            break;
+            return make_topic<SovelScheme>(source, position, project);
         default:
             return nullptr;
     }
-    topic->project = project;
-    topic->decode(source, position);
-    return topic;
 }
 
 std::string SovelTopic::format_id(int id) {

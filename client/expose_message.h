@@ -12,8 +12,9 @@ void expose_message(const char* text);
 bool message_box_is_open();
 
 // The get: asks the server for the project named in mainwindow_project_input, sending the
-// revision of sovel_project, and applies a project reply. Runs at Connect, at every tick of
-// update_timer, and right after each change request that reached the server. "Network error
-// when exec." is shown when the server cannot be reached. A tick that comes while a message
-// box is open sends nothing.
+// revision of sovel_project (left out when the input names another project than the one stored
+// by the last Connect and the revision is not 0), and applies a project reply. Runs at Connect,
+// at every tick of update_timer, and right after each change request that reached the server.
+// "Network error when exec." is shown when the server cannot be reached. A tick that comes
+// while a message box is open sends nothing.
 void update_timer_activate(WSCbase* object);

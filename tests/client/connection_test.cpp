@@ -281,6 +281,29 @@ TEST_F(ConnectionTest, AnUnchangedReplyChangesNothingOnScreen) {
     EXPECT_TRUE(wstest::message_box_texts().empty());
 }
 
+TEST_F(ConnectionTest, AnotherProjectWithTheSameRevisionIsFetchedWhole) {
+    support::write_file(configuration_path(), "localhost\n6120\nsandbox\nanonymous\n1\nP99.B1.\n");
+    reset_client();
+    const int port = start_server("sandbox", browse_project_text);  // revision 3, hash 4242
+    support::write_file(storage() + "/second.sovel", "3.\n99.\nSecond note\n\n\n#1.CHOnly\n");
+    connect_client(port);
+    ASSERT_EQ(sovel_project.hash, browse_project_hash);
+
+    wstest::click(mainwindow_disconnect_button);
+    mainwindow_project_input->setProperty(WSNlabelString, "second");
+    wstest::click(mainwindow_connect_button);
+    EXPECT_TRUE(message_send.numbers.empty());
+    EXPECT_EQ(sovel_project.hash, 99u);
+    EXPECT_EQ(index_list_cache, (std::vector<int>{1}));
+    EXPECT_EQ(text_of(mainwindow_project_note), "Second note");
+    EXPECT_EQ(bookmark_list_private_cache, (std::vector<int>{1}));
+
+    // Once connected to it, the gets carry the revision again.
+    tick();
+    EXPECT_EQ(message_send.numbers, (std::vector<uint32_t>{3}));
+    EXPECT_EQ(sovel_project.hash, 99u);
+}
+
 TEST_F(ConnectionTest, DisconnectKeepsTheLastProjectBrowsable) {
     connect_to_browse_project();
     wstest::type_text(mainwindow_jump_input, "4");

@@ -9,7 +9,11 @@ from collections import defaultdict
 figures = defaultdict(dict)  # (case, conc, label) -> round -> (per_s, p50, p99, errors)
 order = []
 for line in open(sys.argv[1]):
-    kv = dict(token.split("=", 1) for token in line.split() if "=" in token)
+    kv = {}
+    for token in line.split():
+        if "=" in token:
+            key, value = token.split("=", 1)
+            kv.setdefault(key, value)  # the script's own fields come first
     per_s = kv.get("rps", kv.get("ops_per_s"))
     if per_s is None:
         continue

@@ -190,8 +190,9 @@ void delete_triple_and_last_linefeed(std::string& note) {
 
 void send_message(WSCvssocket* socket, std::vector<unsigned char>& bytes) {
     size_t size = bytes.size();
-    bytes.resize(size + protocol_buffer_size, 0);
-    for (size_t offset = 0; offset < size; offset += protocol_buffer_size) {
-        socket->write(bytes.data() + offset, protocol_buffer_size);
-    }
+    size_t blocks = (size + protocol_buffer_size - 1) / protocol_buffer_size;
+    bytes.resize(blocks * protocol_buffer_size, 0);
+    // The blocks go out in one write: the same bytes on the wire as a write per block, without
+    // a wait for each block to leave.
+    socket->write(bytes.data(), static_cast<long>(bytes.size()));
 }

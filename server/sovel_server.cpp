@@ -1,5 +1,10 @@
 // Start-up of sovel_server: the toolkit is prepared at static initialisation; `main` (main.cpp)
 // then hands over to _win_main, which runs the init handlers below in registration order.
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "server/main_window.h"
 #include "toolkit/WS.h"
 
@@ -37,8 +42,20 @@ void _mouse_init_() {
     WSGFloadMouseCursorData(_mou);
 }
 
+// Every request builds and drops buffers of the project's size. By default the C library hands
+// such memory back to the system after each request and faults it in again for the next, which
+// costs more than the request's own work for projects of 100 KiB and up; keep up to 32 MiB.
+void keep_request_memory() {
+#if defined(__GLIBC__)
+    constexpr int kept_bytes = 32 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kept_bytes);
+    mallopt(M_TRIM_THRESHOLD, kept_bytes);
+#endif
+}
+
 struct ServerStartUp {
     ServerStartUp() {
+        keep_request_memory();
         WSGFdeviceInitialize();
         WSGIappDev()->setInitHandler(_policy_init_);
         WSGIappDev()->setInitHandler(_font_init_);

@@ -12,9 +12,9 @@ bool LocalStorage::accepts_name(const std::string& name) {
 
 WSCstring LocalStorage::filename(std::string name) {
     WSCstring extension = ".sovel";
-    WSCstring project = name.c_str();
+    WSCstring project = name;
     // An empty field means the working directory, not the top of the file system.
-    if (std::string(directory).empty())
+    if (directory.isEmpty())
         return project + extension;
     WSCstring separator = "/";
     return directory + separator + project + extension;
@@ -25,13 +25,13 @@ void LocalStorage::read(const std::string& name, std::string& content) {
     WSCstring* file = WSGFreadTextFile(path, -2);
     if (file == nullptr)
         return;
-    content = std::string(*file);
+    content = file->str();
     delete file;
 }
 
 void LocalStorage::write(const std::string& name, const std::string& content) {
     WSCstring path = filename(name);
-    if (WSGFreplaceTextFile(path, content.c_str(), 0) != 0) {
+    if (WSGFreplaceTextFile(path, content, 0) != 0) {
         std::fprintf(stderr, "sovel_server: could not store project \"%s\" in %s\n", name.c_str(),
                      std::string(path).c_str());
     }

@@ -87,7 +87,7 @@ int smallest_free_id(const SovelProject& project) {
 }  // namespace
 
 void server_socket_activate(WSCbase* object) {
-    WSCvssocket* socket = static_cast<WSCvssocket*>(object->cast("WSCvssocket"));
+    auto* socket = static_cast<WSCvssocket*>(static_cast<WSCbase*>(object->cast("WSCvssocket")));
     std::vector<unsigned char> request_bytes;
     read_request(socket, request_bytes);
     Message request;

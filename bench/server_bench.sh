@@ -15,7 +15,7 @@
 #
 # usage: bench/server_bench.sh [OUTDIR]
 # env:   SOVEL_SERVER  the server binary (build/release/bin/sovel_server)
-#        SOVEL_SHARED_BENCH  the shared bench folder with the yardsticks (../shared/bench)
+#        SOVEL_SHARED_BENCH  the shared bench folder with the yardsticks ($SOVEL_SHARED/bench, ../shared/bench)
 #        BENCH_BIN     where the yardsticks are built (~/.cache/sovel-bench/bin)
 #        ROUNDS (5)  CONCS ("1 8")  CASES ("unchanged get_1k get_100k get_1m note replace")
 #        DIR           parent of the work folder; put it on the file system the projects will
@@ -23,7 +23,7 @@
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
-SHARED=${SOVEL_SHARED_BENCH:-$ROOT/../shared/bench}
+SHARED=${SOVEL_SHARED_BENCH:-${SOVEL_SHARED:-$ROOT/../shared}/bench}
 BIN=${BENCH_BIN:-${XDG_CACHE_HOME:-$HOME/.cache}/sovel-bench/bin}
 SERVER=${SOVEL_SERVER:-$ROOT/build/release/bin/sovel_server}
 OUT=${1:-$PWD/bench-results/server-$(date -u +%Y%m%dT%H%M%SZ)}

@@ -1,6 +1,8 @@
 #include "server/local_storage.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "server/main_window.h"
 
@@ -20,13 +22,14 @@ WSCstring LocalStorage::filename(std::string name) {
     return directory + separator + project + extension;
 }
 
-void LocalStorage::read(const std::string& name, std::string& content) {
+bool LocalStorage::read(const std::string& name, std::string& content) {
     WSCstring path = filename(name);
-    WSCstring* file = WSGFreadTextFile(path, -2);
-    if (file == nullptr)
-        return;
-    content = file->str();
-    delete file;
+    if (WSGFreadTextFileInto(path, content) != WSTextFileRead::unreadable)
+        return true;
+    int error = errno;
+    std::fprintf(stderr, "sovel_server: could not read project \"%s\" from %s: %s\n", name.c_str(),
+                 path.getString(), std::strerror(error));
+    return false;
 }
 
 void LocalStorage::write(const std::string& name, const std::string& content) {

@@ -22,9 +22,12 @@ class LocalStorage {
     // directory.
     WSCstring filename(std::string name);
 
-    // content := the whole file of project `name`; left exactly as it was when the file cannot be
-    // opened (a project without a file).
-    void read(const std::string& name, std::string& content);
+    // content := the whole file of project `name`; left exactly as it was when the project has no
+    // file. Returns false, leaving content as it was and writing one line on standard error, when
+    // the file is there but cannot be read (no permission, a folder, an I/O error): the request
+    // must then be dropped, since a change stored on an empty project would replace the user's
+    // file.
+    bool read(const std::string& name, std::string& content);
 
     // Replaces the file of project `name` with `content`. The new text is complete on disk before
     // it takes the old file's place, and the old file stays as the backup. A failure leaves the

@@ -36,11 +36,14 @@ bool names_a_project(const Message& request) {
 }
 
 // Reads the project's file into `project`; a project without a file reads as an empty project
-// with revision 0 and the hash drawn when `project` was created.
-void load(LocalStorage& storage, const std::string& name, SovelProject& project) {
+// with revision 0 and the hash drawn when `project` was created. False when the file is there but
+// cannot be read: the request is then dropped, without reply and without change.
+bool load(LocalStorage& storage, const std::string& name, SovelProject& project) {
     std::string text;
-    storage.read(name, text);
+    if (!storage.read(name, text))
+        return false;
     project.decode(text);
+    return true;
 }
 
 // Stores a change that applied: exactly one more revision, the whole project written back.
@@ -52,7 +55,8 @@ void store(LocalStorage& storage, const std::string& name, SovelProject& project
 void get(WSCvssocket* socket, Message& request) {
     LocalStorage storage;
     SovelProject project;
-    load(storage, request.strings[0], project);
+    if (!load(storage, request.strings[0], project))
+        return;
     Message reply;
     if (!request.numbers.empty() && request.numbers[0] == project.revision) {
         reply.code = message_unchanged;
@@ -68,7 +72,8 @@ void get(WSCvssocket* socket, Message& request) {
 void note(Message& request) {
     LocalStorage storage;
     SovelProject project;
-    load(storage, request.strings[0], project);
+    if (!load(storage, request.strings[0], project))
+        return;
     project.note = request.strings[2];
     delete_triple_and_last_linefeed(project.note);
     store(storage, request.strings[0], project);
@@ -121,7 +126,8 @@ void replace(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    load(storage, request.strings[0], project);
+    if (!load(storage, request.strings[0], project))
+        return;
 
     int id = request.numbers.empty() ? 0 : topic_id(request.numbers[0]);
     if (id <= 0)
@@ -146,7 +152,8 @@ void rename(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    load(storage, request.strings[0], project);
+    if (!load(storage, request.strings[0], project))
+        return;
 
     auto found = project.topics.find(topic_id(request.numbers[0]));
     if (found == project.topics.end() || !found->second->has_a_name())
@@ -160,7 +167,8 @@ void change_temperture(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    load(storage, request.strings[0], project);
+    if (!load(storage, request.strings[0], project))
+        return;
 
     auto found = project.topics.find(topic_id(request.numbers[0]));
     if (found == project.topics.end())

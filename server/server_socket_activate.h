@@ -15,7 +15,8 @@ constexpr int request_silence_limit = 5;
 // Activate procedure of the server socket: reads one request from the accepted connection,
 // decodes it and acts on it. A get that names a project is answered with the project text or
 // with "unchanged"; a note, a new or replaced topic, a rename or a temperature change is applied
-// to the project's file and not answered; anything else is dropped without reply or change.
+// to the project's file and not answered; anything else is dropped without reply or change, and so
+// is every request whose project file is there but cannot be read.
 void server_socket_activate(WSCbase* object);
 
 // message_replace: stores the request's topic text under its id, or under the smallest free id

@@ -1,8 +1,12 @@
 // Project files: backups, names that must not reach outside the storage folder, an empty storage
 // field, and storage failures.
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "tests/server/server_fixture.h"
 
@@ -10,18 +14,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file and folder below `root`, with the content of every file.
+// Every file, folder and link below `root`, with the content of every file and the target of
+// every link.
 std::set<std::string> snapshot(const std::string& root) {
     std::set<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string line = entry.path().string();
-        if (entry.is_regular_file()) {
+        if (entry.is_symlink()) {
+            line += "->";
+            line += fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
             line += '=';
             line += support::read_file(entry.path().string());
         }
         entries.insert(line);
     }
     return entries;
+}
+
+// The lines of `text` that the server wrote itself (Qt may print its own warnings).
+std::vector<std::string> server_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        if (text.compare(start, 13, "sovel_server:") == 0)
+            lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
 }
 
 class StorageTest : public ServerTest {};
@@ -88,17 +107,79 @@ TEST(StorageFolder, StorageFailureIsOneLineOnStandardErrorAndTheServerGoesOn) {
     EXPECT_EQ(reply.code, 3);
     EXPECT_EQ(frames::split_project(reply.text).revision, 0u);
 
-    // Qt may print its own warnings; the server's lines are its own.
     std::string text = support::read_file(errors);
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1) {
-        if (text.compare(start, 13, "sovel_server:") == 0)
-            lines.push_back(text.substr(start, end - start));
-    }
+    std::vector<std::string> lines = server_lines(text);
     ASSERT_EQ(lines.size(), 2u) << text;
     EXPECT_NE(lines[0].find("\"lost\""), std::string::npos) << lines[0];
     EXPECT_FALSE(support::file_exists(root.path() + "/missing"));
+}
+
+// A project file that is there but cannot be read must never pass for an empty project: a change
+// stored on one would replace the user's file with an almost empty project.
+TEST(StorageFolder, ProjectFileThatCannotBeReadDropsEveryRequest) {
+    support::TempDir root;
+    const std::string storage = root.path() + "/storage";
+    fs::create_directory(storage);
+    const std::string errors = root.path() + "/stderr.txt";
+    support::ServerProcess server(storage, {"", errors});
+    const std::string project = "1.\n2.\nkeep\n\n\n#1.CHTopic\n";
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> arrange;  // puts the unreadable file there
+    };
+    std::vector<Case> cases = {
+        {"a folder",
+         [&](const std::string& path) {
+             fs::create_directory(path);
+             support::write_file(path + "/inside", project);
+         }},
+        // The server reading its own memory from address 0 meets an I/O error.
+        {"an I/O error",
+         [](const std::string& path) { fs::create_symlink("/proc/self/mem", path); }},
+    };
+    // The superuser reads any file whatever its permissions.
+    if (::geteuid() != 0) {
+        cases.push_back({"no permission", [&](const std::string& path) {
+                             support::write_file(path, project);
+                             fs::permissions(path, fs::perms::none);
+                         }});
+    }
+
+    size_t requests = 0;
+    for (size_t row = 0; row < cases.size(); ++row) {
+        SCOPED_TRACE(cases[row].name);
+        const std::string name = "unreadable" + std::to_string(row);
+        cases[row].arrange(storage + "/" + name + ".sovel");
+        const std::set<std::string> before = snapshot(storage);
+
+        auto send = [&](int code, const std::vector<uint32_t>& numbers,
+                        const std::vector<std::string>& strings) {
+            ++requests;
+            return frames::read_reply(
+                support::exchange(server.port(), frames::request(code, numbers, strings)));
+        };
+        EXPECT_FALSE(send(1, {}, {name}).answered);
+        EXPECT_FALSE(send(1, {0}, {name}).answered);
+        send(2, {}, {name, "alice", "overwritten"});
+        send(5, {}, {name, "alice", "CHNew"});
+        send(6, {1}, {name, "alice", "Renamed"});
+        send(7, {1, 0}, {name, "alice"});
+        EXPECT_EQ(snapshot(storage), before);
+        EXPECT_FALSE(support::file_exists(storage + "/" + name + ".sovel.bak"));
+    }
+
+    // Still serving, a project without a file still reads as empty, and each dropped request left
+    // one line naming its project.
+    EXPECT_EQ(
+        frames::read_reply(support::exchange(server.port(), frames::request(1, {}, {"readable"})))
+            .code,
+        3);
+    std::string text = support::read_file(errors);
+    std::vector<std::string> lines = server_lines(text);
+    ASSERT_EQ(lines.size(), requests) << text;
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("\"unreadable"), std::string::npos) << line;
 }
 
 }  // namespace

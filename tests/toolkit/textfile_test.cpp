@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -119,6 +120,66 @@ TEST_F(TextFileTest, ReadGivesTheBytesUpToTheFirstZeroOrNullWhenUnreadable) {
     EXPECT_EQ(WSGFreadTextFile((directory + "/missing").c_str(), -2), nullptr);
 }
 
+// A caller must be able to tell "nothing there" (an empty text is right) from "there but
+// unreadable" (an empty text would be taken for the content).
+TEST_F(TextFileTest, ReadIntoTellsAMissingFileFromAnUnreadableOne) {
+    struct Case {
+        const char* name;
+        std::string file;               // the path read
+        std::function<void()> arrange;  // what is put there first
+        WSTextFileRead expected;
+        int error;  // errno after an unreadable one
+    };
+    std::vector<Case> cases = {
+        {"no file", path, [] {}, WSTextFileRead::missing, 0},
+        {"no folder on the way", directory + "/missing/sandbox.sovel", [] {},
+         WSTextFileRead::missing, 0},
+        {"a file on the way", path + "/sandbox.sovel", [&] { put(path, "x"); },
+         WSTextFileRead::missing, 0},
+        {"a folder", path, [&] { fs::create_directory(path); }, WSTextFileRead::unreadable, EISDIR},
+        // Reading a process's own memory from address 0 fails with an I/O error.
+        {"an I/O error", path, [&] { fs::create_symlink("/proc/self/mem", path); },
+         WSTextFileRead::unreadable, EIO},
+    };
+    // The superuser reads any file whatever its permissions.
+    if (::geteuid() != 0) {
+        cases.push_back({"no permission", path,
+                         [&] {
+                             put(path, "secret");
+                             fs::permissions(path, fs::perms::none);
+                         },
+                         WSTextFileRead::unreadable, EACCES});
+    }
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(path);
+        row.arrange();
+        std::string content = "previous content";
+        errno = 0;
+        EXPECT_EQ(WSGFreadTextFileInto(row.file.c_str(), content), row.expected);
+        if (row.expected == WSTextFileRead::unreadable) {
+            EXPECT_EQ(errno, row.error);
+        }
+        EXPECT_EQ(content, "previous content");
+        EXPECT_EQ(std::unique_ptr<WSCstring>(WSGFreadTextFile(row.file.c_str(), -2)), nullptr);
+    }
+}
+
+TEST_F(TextFileTest, ReadIntoReplacesTheContentWithTheWholeFile) {
+    std::string content = "previous content";
+    const std::string large = std::string(200001, 'x') + "end";
+    put(path, large);
+    ASSERT_EQ(WSGFreadTextFileInto(path.c_str(), content), WSTextFileRead::read);
+    EXPECT_EQ(content, large);
+
+    // The system's files report no size; they are read whole all the same.
+    std::ifstream version("/proc/version", std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(version), {}};
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(WSGFreadTextFileInto("/proc/version", content), WSTextFileRead::read);
+    EXPECT_EQ(content, expected);
+}
+
 TEST_F(TextFileTest, FirstWriteCreatesTheFileWithoutBackup) {
     EXPECT_EQ(replace(path, "A\n"), 0);
     EXPECT_EQ(get(path), "A\n");
@@ -131,6 +192,42 @@ TEST_F(TextFileTest, SameTextWritesNothingAndMakesNoBackup) {
     EXPECT_EQ(replace(path, "same\n"), 0);
     EXPECT_EQ(inode(path), before) << "the file was rewritten";
     EXPECT_EQ(names(), std::set<std::string>{"sandbox.sovel"});
+}
+
+// The file is rewritten exactly when its content differs from the text, wherever the first
+// difference lies.
+TEST_F(TextFileTest, ReplaceRewritesExactlyWhenTheContentDiffers) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string text;
+        bool rewritten;
+    };
+    const std::string block(65536, 'b');
+    const Case cases[] = {
+        {"same", "same\n", "same\n", false},
+        {"both empty", "", "", false},
+        {"same over several blocks", block + block + "tail", block + block + "tail", false},
+        {"same size, first byte differs", "abc", "xbc", true},
+        {"same size, last byte differs", "abc", "abx", true},
+        {"same size, differs in a later block", block + "tail", block + "tale", true},
+        {"text is a start of the file", "abcdef", "abc", true},
+        {"file is a start of the text", "abc", "abcdef", true},
+        {"file holds a zero byte after the text", std::string("abc\0", 4), "abc", true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(backup);
+        put(path, row.stored);
+        ino_t before = inode(path);
+        ASSERT_EQ(replace(path, row.text), 0);
+        EXPECT_EQ(get(path), row.text);
+        EXPECT_EQ(inode(path) != before, row.rewritten);
+        EXPECT_EQ(fs::exists(backup), row.rewritten);
+        if (row.rewritten) {
+            EXPECT_EQ(get(backup), row.stored);
+        }
+    }
 }
 
 TEST_F(TextFileTest, EachReplaceKeepsThePreviousVersionAsBackup) {

@@ -1,5 +1,6 @@
 #include "toolkit/core/textfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -22,28 +23,73 @@ int open_for_reading(const std::string& path) {
     return fd;
 }
 
-// Reads everything from `fd` into `content`; false on a read error (a directory included).
+// Reads everything from `fd` into `content`, which holds nothing yet; false on a read error (a
+// directory included), with errno set. A regular file's size tells how much room to make, so its
+// bytes land in place in one read; reading still goes on to the end of the file, in case it grew.
 bool read_all(int fd, std::string& content) {
-    char block[65536];
+    struct stat status;
+    size_t room = 65536;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
+        room = static_cast<size_t>(status.st_size) + 1;
+    size_t used = 0;
     for (;;) {
-        ssize_t got = ::read(fd, block, sizeof block);
+        if (used == content.size())
+            content.resize(std::max(room, used + used / 2 + 1));
+        ssize_t got = ::read(fd, content.data() + used, content.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        content.append(block, static_cast<size_t>(got));
+        if (got <= 0) {
+            content.resize(used);
+            return got == 0;
+        }
+        used += static_cast<size_t>(got);
     }
 }
 
-bool read_whole_file(const std::string& path, std::string& content) {
+// Reads the whole file at `path` into `content`; 0, or the errno of the failure.
+int read_whole_file(const std::string& path, std::string& content) {
+    int fd = open_for_reading(path);
+    if (fd < 0)
+        return errno;
+    bool ok = read_all(fd, content);
+    int error = ok ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Whether the file at `path`, already known to be `text.size()` bytes long, holds exactly `text`.
+// Reads block by block and stops at the first difference.
+bool holds_exactly(const std::string& path, const std::string& text) {
     int fd = open_for_reading(path);
     if (fd < 0)
         return false;
-    bool ok = read_all(fd, content);
+    char block[65536];
+    size_t compared = 0;
+    bool same = true;
+    for (;;) {
+        // One byte more than is left, so that a file that grew is seen at once.
+        size_t wanted = std::min(sizeof block, text.size() - compared + 1);
+        ssize_t got = ::read(fd, block, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            same = false;
+            break;
+        }
+        if (got == 0) {
+            same = compared == text.size();
+            break;
+        }
+        size_t count = static_cast<size_t>(got);
+        if (count > text.size() - compared ||
+            std::memcmp(block, text.data() + compared, count) != 0) {
+            same = false;
+            break;
+        }
+        compared += count;
+    }
     ::close(fd);
-    return ok;
+    return same;
 }
 
 bool write_all(int fd, const char* bytes, size_t count) {
@@ -75,10 +121,13 @@ std::string name_of(const std::string& path) {
 }
 
 // A new name for a temporary file beside `path`: hidden, and short enough for long file names.
+// The process id is taken once: a forked child that repeats its parent's names only meets a name
+// that is taken, and every temporary name is claimed exclusively, so it moves on to the next one.
 std::string temporary_name(const std::string& path) {
+    static const std::string process = std::to_string(::getpid());
     static unsigned long sequence = 0;
-    return directory_of(path) + "/." + name_of(path).substr(0, 100) + "." +
-           std::to_string(::getpid()) + "-" + std::to_string(++sequence) + ".tmp";
+    return directory_of(path) + "/." + name_of(path).substr(0, 100) + "." + process + "-" +
+           std::to_string(++sequence) + ".tmp";
 }
 
 // A temporary file beside `path`: created exclusively so that it never takes over another file,
@@ -144,7 +193,7 @@ bool link_temporary(const std::string& path, const std::string& backup, std::str
 bool copy_temporary(const std::string& path, const std::string& backup, mode_t mode,
                     std::string& temporary) {
     std::string content;
-    return read_whole_file(path, content) &&
+    return read_whole_file(path, content) == 0 &&
            write_temporary(backup, content.data(), content.size(), mode, true, temporary);
 }
 
@@ -181,19 +230,33 @@ void sync_directory(const std::string& directory) {
 
 }  // namespace
 
+WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content) {
+    std::string read_content;
+    int error = read_whole_file(path.str(), read_content);
+    if (error == ENOENT || error == ENOTDIR)
+        return WSTextFileRead::missing;
+    if (error != 0) {
+        WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
+        errno = error;
+        return WSTextFileRead::unreadable;
+    }
+    size_t end = read_content.find('\0');
+    if (end != std::string::npos)
+        read_content.resize(end);
+    content = std::move(read_content);
+    return WSTextFileRead::read;
+}
+
 WSCstring* WSGFreadTextFile(const WSCstring& path, long /*encoding*/) {
     std::string content;
-    if (!read_whole_file(std::string(path), content))
+    if (WSGFreadTextFileInto(path, content) != WSTextFileRead::read)
         return nullptr;
-    size_t end = content.find('\0');
-    if (end != std::string::npos)
-        content.resize(end);
     return new WSCstring(content);
 }
 
 long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value, long /*flags*/) {
     const std::string path(path_text);
-    const std::string text(text_value);
+    const std::string& text = text_value.str();
 
     struct stat status;
     bool exists = ::stat(path.c_str(), &status) == 0;
@@ -201,11 +264,9 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
         WSGFtrace("textfile: %s is not a regular file\n", path.c_str());
         return -1;
     }
-    if (exists) {
-        std::string current;
-        if (read_whole_file(path, current) && current == text)
-            return 0;
-    }
+    // Only a file of the same size can hold the same text; only then is it read.
+    if (exists && static_cast<size_t>(status.st_size) == text.size() && holds_exactly(path, text))
+        return 0;
 
     // The new text is complete and durable before anything else changes, so a crash or a full
     // disk leaves the old version, never a missing or cut file, under the file's name.

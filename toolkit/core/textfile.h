@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "toolkit/core/strings.h"
 
 // Whole-text file reading and replacing, and the layer's trace output. Texts are bytes: no
@@ -12,6 +14,19 @@ inline constexpr char WS_TRACE_VARIABLE[] = "SOVEL_TRACE";
 // its first 0x00 byte, or null when the file cannot be opened or read (a directory included).
 // Every `encoding` (-2, the application default, or 16, UTF-8) passes the bytes unchanged.
 WSCstring* WSGFreadTextFile(const WSCstring& path, long encoding);
+
+// How a read of a whole text file ended.
+enum class WSTextFileRead {
+    read,        // the content was read whole
+    missing,     // nothing is there: no file of that name, or a folder on the way is missing
+    unreadable,  // something is there that cannot be read: no permission, a directory, an I/O error
+};
+
+// Reads the file at `path` as WSGFreadTextFile does, into `content` (replaced, up to the first 0x00
+// byte), and tells a missing file from one that is there but cannot be read, so that a caller
+// never mistakes an unreadable file for an empty one. `content` changes only on `read`; on
+// `unreadable`, errno tells why.
+WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content);
 
 // Makes `text` the content of the file at `path` and keeps the previous content in
 // `path` + ".bak". When the file already holds exactly `text`, nothing is written and no backup

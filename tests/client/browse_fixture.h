@@ -13,6 +13,7 @@
 #include "protocol/protocol.h"
 #include "protocol/sovel_project.h"
 #include "tests/client/client_fixture.h"
+#include "tests/client/widget_reading.h"
 #include "tests/support/support.h"
 #include "toolkit/WS.h"
 #include "toolkit/testing.h"
@@ -72,13 +73,6 @@ class BrowseTest : public ClientTest {
     int port_ = 0;
 };
 
-inline std::vector<std::string> rows_of(WSClist* list) {
-    std::vector<std::string> rows;
-    for (long row = 0; row < list->getNum(); ++row)
-        rows.push_back(list->getItem(row).str());
-    return rows;
-}
-
 // The abstracts of the given topics of sovel_project, as list rows show them.
 inline std::vector<std::string> abstracts_of(const std::vector<int>& ids) {
     std::vector<std::string> rows;
@@ -87,14 +81,3 @@ inline std::vector<std::string> abstracts_of(const std::vector<int>& ids) {
     return rows;
 }
 
-inline bool sensitive(WSCbase* widget) {
-    return widget->getProperty(WSNdet);
-}
-
-inline std::string text_of(WSCvifield* input) {
-    return input->getString().str();
-}
-
-inline std::string text_of(WSCtextField* field) {
-    return field->getString().str();
-}

@@ -15,6 +15,7 @@
 #include "protocol/sovel_project.h"
 #include "protocol/sovel_proposition.h"
 #include "tests/client/client_fixture.h"
+#include "tests/client/widget_reading.h"
 #include "tests/support/support.h"
 #include "toolkit/WS.h"
 #include "toolkit/testing.h"
@@ -81,34 +82,11 @@ inline std::string base_project_text() {
     return project.encode();
 }
 
-inline std::vector<std::string> rows_of(const WSClist* list) {
-    std::vector<std::string> rows;
-    for (long row = 0; row < list->getNum(); ++row) {
-        rows.push_back(list->getItem(row).str());
-    }
-    return rows;
-}
-
-inline std::vector<long> selected_rows_of(const WSClist* list) {
-    std::vector<long> rows;
-    for (long row = list->getSelectedPos(); row >= 0; row = list->getSelectedNextPos(row)) {
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-inline std::string text_of(const WSCvifield* field) {
-    return field->getString().str();
-}
-inline std::string text_of(const WSCtextField* field) {
-    return field->getString().str();
-}
-inline bool sensitive(const WSCbase* widget) {
-    return widget->getProperty(WSNdet);
-}
-inline bool shown(const WSCbase* widget) {
-    return widget->getVisible();
-}
+using ::rows_of;
+using ::selected_rows_of;
+using ::sensitive;
+using ::shown;
+using ::text_of;
 
 // Replaces the text of an input field as a user does: everything selected, then typed over.
 inline void enter_text(WSCvifield* field, const std::string& text) {

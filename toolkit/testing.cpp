@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -146,13 +148,29 @@ int exit_requests() {
     return wsi::test_hooks().exit_requests;
 }
 
-bool save_screenshot(WSCbase* window, const std::string& png_path) {
+bool save_screenshot(WSCbase* window, const std::string& png_path, bool with_dialogs) {
     QWidget* widget =
         window != nullptr && window->peer() != nullptr ? window->peer()->widget() : nullptr;
     if (widget == nullptr) {
         return false;
     }
-    return widget->grab().save(wsi::to_qstring(png_path), "PNG");
+    QPixmap picture = widget->grab();
+    if (with_dialogs) {
+        // Each visible dialog of the window is painted where it stands on the screen, with a thin
+        // frame in place of the window manager's.
+        QPainter painter(&picture);
+        const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+        for (QDialog* dialog : widget->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+            if (!dialog->isVisible()) {
+                continue;
+            }
+            const QPoint place = dialog->mapToGlobal(QPoint(0, 0)) - origin;
+            painter.drawPixmap(place, dialog->grab());
+            painter.setPen(dialog->palette().color(QPalette::Dark));
+            painter.drawRect(QRect(place, dialog->size()).adjusted(-1, -1, 0, 0));
+        }
+    }
+    return picture.save(wsi::to_qstring(png_path), "PNG");
 }
 
 }  // namespace wstest

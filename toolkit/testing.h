@@ -41,5 +41,5 @@ void answer_file_select(int status, const std::string& name);
 int exit_requests();
 
 // Renders a window (and its visible child dialogs if asked) into a PNG file; for screenshots.
-bool save_screenshot(WSCbase* window, const std::string& png_path);
+bool save_screenshot(WSCbase* window, const std::string& png_path, bool with_dialogs = false);
 }  // namespace wstest

@@ -2,8 +2,8 @@
 //   screenshot_program SCENE OUTPUT.png [PORT]
 // With a port, the client first connects to the server there (the host and project fields keep
 // their defaults, localhost and sandbox), shows the first topic of the index and the note.
-// Scenes: "main" (the main window) and "statement-editor" (the statement editor opened from the
-// new-topic panel for a new statement).
+// Scenes: "main" (the main window) and "statement-editor" (the main window with the statement
+// editor open over it: the project's topic 5 when it is a statement, else a new statement).
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +25,19 @@ void connect_and_browse(const std::string& port) {
 }
 
 void open_statement_editor() {
-    wstest::choose_tab(mainwindow_ribbon, 1);
-    wstest::choose_item(mainwindow_newtopic_type_option, 4);  // "Statement"
+    mainwindow_jump_input->setProperty(WSNlabelString, WSCvariant("5"));
+    if (mainwindow_edit_button->getProperty(WSNdet)) {
+        wstest::click(mainwindow_edit_button);
+    }
+    if (!statement_editor->getVisible()) {
+        wstest::choose_tab(mainwindow_ribbon, 1);
+        wstest::choose_item(mainwindow_newtopic_type_option, 4);  // "Statement"
+    }
+    // Within the main window's picture, so that the whole editor shows over it.
+    const long x = mainwindow->getProperty(WSNx);
+    const long y = mainwindow->getProperty(WSNy);
+    statement_editor->setProperty(WSNx, WSCvariant(x + 140));
+    statement_editor->setProperty(WSNy, WSCvariant(y + 70));
 }
 
 }  // namespace
@@ -43,10 +54,8 @@ int main(int argc, char** argv) {
     if (argc > 3) {
         connect_and_browse(argv[3]);
     }
-    WSCbase* window = mainwindow;
     if (scene == "statement-editor") {
         open_statement_editor();
-        window = statement_editor;
     } else if (scene != "main") {
         std::fprintf(stderr, "unknown scene %s\n", scene.c_str());
         return 2;
@@ -55,7 +64,7 @@ int main(int argc, char** argv) {
     for (const std::string& text : wstest::message_box_texts()) {
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
-    const bool saved = wstest::save_screenshot(window, output);
+    const bool saved = wstest::save_screenshot(mainwindow, output, true);
     wstest::finish();
     if (!saved) {
         std::fprintf(stderr, "could not write %s\n", output.c_str());

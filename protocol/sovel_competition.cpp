@@ -3,25 +3,12 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
-size_t topic_text_bound(const SovelCompetition& topic) {
-    return 3 + topic.name.size();
-}
-
-char* write_topic_text(char* out, const SovelCompetition& topic) {
-    *out++ = 'C';
-    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
-    return sovel_text::put_line(out, topic.name);
-}
-
 std::string SovelCompetition::encode() const {
     return topic_text(*this);
 }
 
 void SovelCompetition::decode(const std::string& source, uint32_t& position) {
-    const char* data = source.data();
-    uint32_t size = sovel_text::readable_size(source);
-    temperture_value = static_cast<temperture>(sovel_text::read_temperture(data, size, position));
-    sovel_text::read_name(data, size, position, name);
+    decode_topic_text(source, position, *this);
 }
 
 std::set<int> SovelCompetition::get_children(int id) const {

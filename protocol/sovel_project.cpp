@@ -1,10 +1,15 @@
 #include "protocol/sovel_project.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
+#include <vector>
 
+#include "protocol/sovel_proposition.h"
 #include "protocol/text_codec.h"
+#include "protocol/topic_prefetch.h"
 #include "protocol/topic_text.h"
 
 namespace {
@@ -35,6 +40,47 @@ void append_note_block(std::string& out, const std::string& note) {
         position = run_end;
     }
     out.append("\n\n\n", 3);
+}
+
+template <class Topic>
+void append_entry_of(sovel_text::TextWriter& writer, int id, const Topic& topic, auto write) {
+    char* out = writer.room(1 + sovel_text::max_number_size + topic_text_bound(topic));
+    *out++ = '#';
+    out = sovel_text::put_number(out, id);
+    writer.commit(write(out, topic));
+}
+
+// Appends the entry of one topic: "#", the id as a number and the topic text.
+void append_entry(sovel_text::TextWriter& writer, int id, const SovelTopic& topic) {
+    // The classes of the model are written directly, the most common first. Another class (a
+    // subclass of one of them) writes what its own encode() gives.
+    using sovel_prefetch::is_exactly;
+    const std::type_info& type = typeid(topic);
+    if (is_exactly<SovelPlan>(type) || is_exactly<SovelFactor>(type)) {
+        char letter = is_exactly<SovelPlan>(type) ? 'P' : 'F';
+        return append_entry_of(writer, id, static_cast<const SovelAtomicProposition&>(topic),
+                               [letter](char* out, const SovelAtomicProposition& atomic) {
+                                   return write_atomic_text(out, letter, atomic);
+                               });
+    }
+    auto write = [](char* out, const auto& typed) { return write_topic_text(out, typed); };
+    if (is_exactly<SovelStatement>(type)) {
+        return append_entry_of(writer, id, static_cast<const SovelStatement&>(topic), write);
+    }
+    if (is_exactly<SovelScheme>(type)) {
+        return append_entry_of(writer, id, static_cast<const SovelScheme&>(topic), write);
+    }
+    if (is_exactly<SovelUnion>(type)) {
+        return append_entry_of(writer, id, static_cast<const SovelUnion&>(topic), write);
+    }
+    if (is_exactly<SovelCompetition>(type)) {
+        return append_entry_of(writer, id, static_cast<const SovelCompetition&>(topic), write);
+    }
+    std::string text = topic.encode();
+    char* out = writer.room(1 + sovel_text::max_number_size + text.size());
+    *out++ = '#';
+    out = sovel_text::put_number(out, id);
+    writer.commit(sovel_text::put_bytes(out, text));
 }
 
 void decode_counter(const std::string& source, uint32_t& position, uint32_t& field) {
@@ -68,63 +114,94 @@ std::string SovelProject::encode() const {
     out.push_back('\n');
     append_note_block(out, note);
     sovel_text::TextWriter writer(out);
-    // A large project does not fit the processor's caches. Walking a few map nodes first and
-    // asking for their topics lets those loads overlap instead of waiting one after the other.
-    constexpr int batch_size = 16;
-    int ids[batch_size];
-    const SovelTopic* batch[batch_size];
-    auto entry = topics.begin();
-    while (entry != topics.end()) {
-        int count = 0;
-        for (; count < batch_size && entry != topics.end(); ++count, ++entry) {
-            ids[count] = entry->first;
-            batch[count] = entry->second.get();
-            __builtin_prefetch(batch[count]);
-        }
-        for (int i = 0; i < count; ++i) {
-            append_entry(writer, ids[i], *batch[i]);
-        }
+    sovel_prefetch::TopicWalk walk(topics);
+    int id;
+    const SovelTopic* topic;
+    while (walk.next(id, topic)) {
+        append_entry(writer, id, *topic);
     }
     writer.finish();
     return out;
 }
 
 void SovelProject::decode(const std::string& source) {
-    // The earlier topics are destroyed as the new ones take their places rather than all at
-    // once first: a refreshed project mostly holds the same ids, so its map nodes are reused in
-    // place, and each topic's memory is freed just before a topic of the same kind needs it.
-    // What is left of the earlier topics when reading ends is destroyed then.
+    // The client reads every reply into the same project, and a reply mostly holds the topics
+    // of the one before. So the earlier topics are not all destroyed first: an earlier topic under
+    // an id that is read again, of exactly the class read, is read into in place (its map node,
+    // its strings' memory and its sets' nodes stay), one of another class is replaced, and one
+    // whose id is not read again is destroyed. The result is what a new project reads.
     note.clear();
     uint32_t position = 0;
     decode_revision(source, position);
     decode_hash(source, position);
     decode_note(source, position);
 
-    // Entries before `unread` hold topics of this reading; entries from `unread` on hold earlier
-    // topics not yet replaced.
-    auto unread = topics.begin();
     const char* data = source.data();
     uint32_t size = sovel_text::readable_size(source);
+    if (topics.empty()) {
+        // A project read for the first time: the topics are read first and the map is built
+        // after them in one sweep, so that its nodes lie side by side in memory and every later
+        // walk through the project in id order runs through them in order.
+        std::vector<std::pair<int, std::unique_ptr<SovelTopic>>> read;
+        while (position < size && data[position] == '#') {
+            ++position;
+            int id = static_cast<int>(sovel_text::read_number(data, size, position));
+            if (position >= size) {
+                break;
+            }
+            char letter = data[position++];
+            visit_topic_class(letter, [&]<class Topic>(Topic*) {
+                read.emplace_back(id, read_new_topic<Topic>(data, size, position, this));
+            });
+        }
+        // Ids arrive ascending from every writer, so each goes in at the end without a search; a
+        // repeated id replaces the earlier entry.
+        for (auto& [id, topic] : read) {
+            topics.insert_or_assign(topics.end(), id, std::move(topic));
+        }
+        return;
+    }
+
+    // Entries before `unread` hold topics of this reading; entries from `unread` on hold earlier
+    // topics not yet read into or replaced.
+    auto unread = topics.begin();
+    // Every writer writes ascending ids. While they come so, an id is not among those already
+    // stored by this reading and is inserted without a search.
+    bool ascending = true;
+    int64_t last_id = INT64_MIN;
     while (position < size && data[position] == '#') {
         ++position;
         int id = static_cast<int>(sovel_text::read_number(data, size, position));
         if (position >= size) {
             break;
         }
-        std::unique_ptr<SovelTopic> topic = SovelTopic::decode_topic(source, position, this);
-        if (topic == nullptr) {
-            continue;
-        }
-        while (unread != topics.end() && unread->first < id) {
-            unread = topics.erase(unread);
-        }
-        if (unread != topics.end() && unread->first == id) {
-            unread->second = std::move(topic);
-            ++unread;
-        } else {
-            // An id below `unread`: new, or read before (the later entry wins).
-            topics.insert_or_assign(unread, id, std::move(topic));
-        }
+        char letter = data[position++];
+        visit_topic_class(letter, [&]<class Topic>(Topic*) {
+            if (id <= last_id) {
+                ascending = false;
+            }
+            last_id = id;
+            while (unread != topics.end() && unread->first < id) {
+                unread = topics.erase(unread);
+            }
+            if (unread != topics.end() && unread->first == id) {
+                std::unique_ptr<SovelTopic>& held = unread->second;
+                if (held != nullptr && typeid(*held) == typeid(Topic)) {
+                    auto& topic = static_cast<Topic&>(*held);
+                    topic.project = this;
+                    read_topic_text(data, size, position, topic, SetFill::replace);
+                } else {
+                    held = read_new_topic<Topic>(data, size, position, this);
+                }
+                ++unread;
+            } else if (ascending) {
+                topics.emplace_hint(unread, id, read_new_topic<Topic>(data, size, position, this));
+            } else {
+                // Stored before by this reading, or new: the later entry wins.
+                topics.insert_or_assign(unread, id,
+                                        read_new_topic<Topic>(data, size, position, this));
+            }
+        });
     }
     topics.erase(unread, topics.end());
 }

@@ -126,27 +126,12 @@ std::set<int> SovelProposition::neighbor(int id) const {
     return neighbors;
 }
 
-size_t topic_text_bound(const SovelAtomicProposition& topic) {
-    return 3 + topic.name.size() + sovel_text::max_number_size;
-}
-
-char* write_topic_text(char* out, const SovelAtomicProposition& topic) {
-    *out++ = topic.get_type_indicator();
-    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
-    out = sovel_text::put_number(out, topic.competition);
-    return sovel_text::put_line(out, topic.name);
-}
-
 std::string SovelAtomicProposition::encode() const {
     return topic_text(*this);
 }
 
 void SovelAtomicProposition::decode(const std::string& source, uint32_t& position) {
-    const char* data = source.data();
-    uint32_t size = sovel_text::readable_size(source);
-    temperture_value = static_cast<temperture>(sovel_text::read_temperture(data, size, position));
-    competition = static_cast<int>(sovel_text::read_number(data, size, position));
-    sovel_text::read_name(data, size, position, name);
+    decode_topic_text(source, position, *this);
 }
 
 std::string SovelAtomicProposition::description(int id) const {

@@ -2,36 +2,12 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
-size_t topic_text_bound(const SovelScheme& topic) {
-    return 3 + sovel_text::max_number_size * topic.propositions.size();
-}
-
-char* write_topic_text(char* out, const SovelScheme& topic) {
-    *out++ = 'X';
-    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
-    for (int id : topic.propositions) {
-        out = sovel_text::put_number(out, id);
-    }
-    *out++ = '\n';
-    return out;
-}
-
 std::string SovelScheme::encode() const {
     return topic_text(*this);
 }
 
 void SovelScheme::decode(const std::string& source, uint32_t& position) {
-    const char* data = source.data();
-    uint32_t size = sovel_text::readable_size(source);
-    temperture_value = static_cast<temperture>(sovel_text::read_temperture(data, size, position));
-    while (position < size) {
-        if (data[position] == '\n') {
-            ++position;
-            break;
-        }
-        propositions.insert(propositions.end(),
-                            static_cast<int>(sovel_text::read_number(data, size, position)));
-    }
+    decode_topic_text(source, position, *this);
 }
 
 bool SovelScheme::valid() const {

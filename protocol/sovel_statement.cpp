@@ -41,54 +41,12 @@ void append_mode(std::string& out, const SovelStatement& statement) {
 
 }  // namespace
 
-size_t topic_text_bound(const SovelStatement& topic) {
-    return 5 + topic.mode_category.size() + topic.mode.size() +
-           sovel_text::max_number_size * (1 + 2 * topic.assumptions.size());
-}
-
-char* write_topic_text(char* out, const SovelStatement& topic) {
-    *out++ = 'S';
-    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
-    out = sovel_text::put_line(out, topic.mode_category);
-    out = sovel_text::put_line(out, topic.mode);
-    out = sovel_text::put_number(out, topic.conclusion);
-    for (const SovelAssumption& assumption : topic.assumptions) {
-        *out++ = assumption.positive ? '1' : '0';
-        *out++ = '.';
-        out = sovel_text::put_number(out, assumption.proposition);
-    }
-    *out++ = '\n';
-    return out;
-}
-
 std::string SovelStatement::encode() const {
     return topic_text(*this);
 }
 
 void SovelStatement::decode(const std::string& source, uint32_t& position) {
-    const char* data = source.data();
-    uint32_t size = sovel_text::readable_size(source);
-    temperture_value = static_cast<temperture>(sovel_text::read_temperture(data, size, position));
-    sovel_text::read_name(data, size, position, mode_category);
-    sovel_text::read_name(data, size, position, mode);
-    conclusion = static_cast<int>(sovel_text::read_number(data, size, position));
-    // Numbers come in pairs (flag, proposition); a last number without its partner is ignored.
-    bool have_flag = false;
-    bool positive = false;
-    while (position < size) {
-        if (data[position] == '\n') {
-            ++position;
-            break;
-        }
-        int number = static_cast<int>(sovel_text::read_number(data, size, position));
-        if (!have_flag) {
-            positive = number > 0;
-            have_flag = true;
-        } else {
-            assumptions.insert(assumptions.end(), SovelAssumption{number, positive});
-            have_flag = false;
-        }
-    }
+    decode_topic_text(source, position, *this);
 }
 
 bool SovelStatement::valid() const {

@@ -2,39 +2,12 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
-size_t topic_text_bound(const SovelUnion& topic) {
-    return 4 + topic.name.size() + sovel_text::max_number_size * (1 + topic.members.size());
-}
-
-char* write_topic_text(char* out, const SovelUnion& topic) {
-    *out++ = 'U';
-    *out++ = SovelTopic::encode_temperture(topic.temperture_value);
-    out = sovel_text::put_number(out, topic.competition);
-    for (int member : topic.members) {
-        out = sovel_text::put_number(out, member);
-    }
-    *out++ = ':';
-    return sovel_text::put_line(out, topic.name);
-}
-
 std::string SovelUnion::encode() const {
     return topic_text(*this);
 }
 
 void SovelUnion::decode(const std::string& source, uint32_t& position) {
-    const char* data = source.data();
-    uint32_t size = sovel_text::readable_size(source);
-    temperture_value = static_cast<temperture>(sovel_text::read_temperture(data, size, position));
-    competition = static_cast<int>(sovel_text::read_number(data, size, position));
-    while (position < size) {
-        if (data[position] == ':') {
-            ++position;
-            break;
-        }
-        members.insert(members.end(),
-                       static_cast<int>(sovel_text::read_number(data, size, position)));
-    }
-    sovel_text::read_name(data, size, position, name);
+    decode_topic_text(source, position, *this);
 }
 
 bool SovelUnion::valid() const {

@@ -249,10 +249,41 @@ TEST_F(ConnectionTest, AChangeToAStoppedServerShowsTheErrorAndSendsNoGet) {
     wstest::click(mainwindow_send_button);
     EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
     EXPECT_EQ(message_send.code, message_note);
-    EXPECT_EQ(text_of(mainwindow_project_note), "Edited");
-    EXPECT_FALSE(mainwindow_project_note_protect);
-    EXPECT_FALSE(sensitive(mainwindow_send_button));
     EXPECT_EQ(sovel_project.revision, 3u);
+    // The undelivered note stays the user's edit: it can be sent again, and no reply replaces it.
+    EXPECT_EQ(text_of(mainwindow_project_note), "Edited");
+    EXPECT_TRUE(mainwindow_project_note_protect);
+    EXPECT_TRUE(sensitive(mainwindow_send_button));
+    EXPECT_TRUE(sensitive(mainwindow_refresh_button));
+}
+
+TEST_F(ConnectionTest, AnUndeliveredNoteSurvivesTheNextRefreshAndCanBeSentAgain) {
+    const support::TempDir storage;
+    support::write_file(storage.path() + "/sandbox.sovel", browse_project_text);
+    auto server = std::make_unique<support::ServerProcess>(storage.path());
+    const int port = server->port();
+    connect_client(port);
+    server->stop();
+
+    wstest::type_text(mainwindow_project_note, "Draft to keep");
+    wstest::click(mainwindow_send_button);
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
+
+    // The server comes back on the same port.
+    struct SpawnedServer {
+        int pid;
+        ~SpawnedServer() { support::kill_server(pid); }
+    } restarted{support::spawn_server({storage.path(), std::to_string(port)})};
+    for (int attempt = 0; attempt < 500 && !support::port_accepts(port); ++attempt)
+        wstest::process_events(10);
+    ASSERT_TRUE(support::port_accepts(port));
+    tick();
+    EXPECT_EQ(text_of(mainwindow_project_note), "Draft to keep");
+
+    wstest::click(mainwindow_send_button);
+    EXPECT_FALSE(mainwindow_project_note_protect);
+    EXPECT_EQ(sovel_project.note, "Draft to keep");
+    EXPECT_EQ(text_of(mainwindow_project_note), "Draft to keep");
 }
 
 TEST_F(ConnectionTest, AnUnchangedReplyChangesNothingOnScreen) {

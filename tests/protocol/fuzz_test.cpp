@@ -12,6 +12,7 @@
 #include "protocol/sovel_project.h"
 #include "protocol/sovel_proposition.h"
 #include "tests/protocol/topic_builders.h"
+#include "tests/protocol/topic_compare.h"
 
 namespace {
 
@@ -119,8 +120,6 @@ void check_project_text(const std::string& text, const std::string& earlier) {
     SovelProject reused;
     reused.decode(earlier);
     reused.decode(text);
-    ASSERT_EQ(reused.topics.size(), project.topics.size());
-    ASSERT_EQ(reused.note, project.note);
 
     for (const auto& [id, topic] : project.topics) {
         ASSERT_NE(topic, nullptr);
@@ -142,12 +141,7 @@ void check_project_text(const std::string& text, const std::string& earlier) {
         ASSERT_EQ(first->second->encode(), second->second->encode());
     }
     ASSERT_EQ(read.encode(), written);
-    for (auto first = project.topics.begin(), second = reused.topics.begin();
-         first != project.topics.end(); ++first, ++second) {
-        ASSERT_EQ(first->first, second->first);
-        ASSERT_EQ(second->second->project, &reused);
-        ASSERT_EQ(first->second->encode(), second->second->encode());
-    }
+    ASSERT_TRUE(topic_compare::same_content(project, reused));
 }
 
 void check_topic_text(const std::string& text) {

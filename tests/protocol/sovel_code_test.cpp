@@ -12,6 +12,10 @@ TEST(SovelCodeTest, EncodeNumber) {
     EXPECT_EQ(SovelCode::encode_number(0), "0.");
     EXPECT_EQ(SovelCode::encode_number(12), "12.");
     EXPECT_EQ(SovelCode::encode_number(4294967295u), "4294967295.");
+    for (uint32_t value : {9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 99999999u, 100000000u,
+                           999999999u, 1000000000u}) {
+        EXPECT_EQ(SovelCode::encode_number(value), std::to_string(value) + ".");
+    }
 }
 
 struct NumberCase {
@@ -46,6 +50,30 @@ TEST(SovelCodeTest, DecodeNumber) {
         uint32_t position = row.start;
         EXPECT_EQ(SovelCode::decode_number(row.source, position), row.value);
         EXPECT_EQ(position, row.end);
+    }
+}
+
+TEST(SovelCodeTest, DecodeNumberOfEveryLengthInsideAText) {
+    // Numbers of every length, with each kind of byte after them, inside a text that goes on
+    // (the reader takes a whole word at a time there) and at its end.
+    const std::string terminators[] = {".",  ":",    "x",    "/",
+                                       "\n", "\xB2", "\xB0", std::string(1, '\0')};
+    const std::string digits = "9876543210987";
+    for (size_t length = 0; length <= 12; ++length) {
+        for (const std::string& terminator : terminators) {
+            for (const std::string& after : {std::string("#12.CHname\n"), std::string()}) {
+                std::string number = digits.substr(0, length);
+                SCOPED_TRACE(number + " then byte " +
+                             std::to_string(static_cast<unsigned char>(terminator[0])) +
+                             (after.empty() ? " at the end" : " inside"));
+                std::string source = "#" + number + terminator + after;
+                uint64_t expected = length == 0 ? 0 : std::stoull(number);
+                uint32_t position = 1;
+                EXPECT_EQ(SovelCode::decode_number(source, position),
+                          expected > UINT32_MAX ? UINT32_MAX : expected);
+                EXPECT_EQ(position, 1 + length + 1);
+            }
+        }
     }
 }
 

@@ -36,6 +36,10 @@ TEST(TopicTextTest, EncodeEachClass) {
         {"empty scheme", add_scheme(project, 9, SovelTopic::hot, {}), "XH\n"},
         {"negative ids", add_union(project, 10, "n", -1, SovelTopic::hot, {-2}),
          "UH4294967295.4294967294.:n\n"},
+        {"numbers of every length",
+         add_union(project, 12, "n", 9999, SovelTopic::hot,
+                   {0, 7, 10, 99, 100, 1000, 10000, 12345678, 99999999, 100000000, 1000000000}),
+         "UH9999.0.7.10.99.100.1000.10000.12345678.99999999.100000000.1000000000.:n\n"},
         {"other temperature",
          add_competition(project, 11, "t", static_cast<SovelTopic::temperture>(9)), "CCt\n"},
     };

@@ -1,5 +1,6 @@
 #include "protocol/sovel_project.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +144,9 @@ void SovelProject::decode(const std::string& source) {
         // after them in one sweep, so that its nodes lie side by side in memory and every later
         // walk through the project in id order runs through them in order.
         std::vector<std::pair<int, std::unique_ptr<SovelTopic>>> read;
+        // Room for a topic per 32 bytes, which realistic texts do not exceed; a text of a great
+        // note and few topics does not reserve more than a bounded first guess.
+        read.reserve(std::min<size_t>(size / 32 + 1, 65536));
         while (position < size && data[position] == '#') {
             ++position;
             int id = static_cast<int>(sovel_text::read_number(data, size, position));

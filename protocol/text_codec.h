@@ -284,16 +284,17 @@ inline void append_number(std::string& out, uint32_t value) {
 }
 
 // Writes into the unused end of a string, growing it as needed; finish() trims it to what was
-// written. The writing position is held apart from the string, so that a writer that the
-// compiler sees whole keeps it in registers while bytes are stored.
+// written. The string is lengthened a step at a time within the room reserved for it, so that
+// the bytes it fills in are written over soon after, while they are still in the cache. The
+// writing position is held apart from the string, so that a writer that the compiler sees whole
+// keeps it in registers while bytes are stored.
 class TextWriter {
   public:
     // Starts writing at the end of `out` and first uses the room that `out` has reserved.
     explicit TextWriter(std::string& out) : out_(out) {
-        size_t used = out.size();
-        out.resize(out.capacity());
-        cursor_ = out.data() + used;
-        limit_ = out.data() + out.size();
+        Place place = grow(out, out.data() + out.size(), 0);
+        cursor_ = place.cursor;
+        limit_ = place.limit;
     }
 
     // Room for at least `bytes` more bytes; write there, then commit the end of what was written.
@@ -309,16 +310,23 @@ class TextWriter {
     void finish() { out_.resize(static_cast<size_t>(cursor_ - out_.data())); }
 
   private:
+    static constexpr size_t step = 16384;
+
     struct Place {
         char* cursor;
         char* limit;
     };
 
-    // At least doubles the string; takes and gives the position by value so that it need not
-    // live in memory.
+    // Lengthens the string by a step within its reserved room, or to twice its length once that
+    // room is used up, and always far enough for `bytes` more. Takes and gives the position by
+    // value so that it need not live in memory.
     [[gnu::noinline]] static Place grow(std::string& out, char* cursor, size_t bytes) {
         size_t used = static_cast<size_t>(cursor - out.data());
-        out.resize(std::max(out.size() * 2, used + bytes));
+        size_t wanted = std::min(out.size() + step, out.capacity());
+        if (wanted < used + bytes) {
+            wanted = std::max(out.size() * 2, used + bytes);
+        }
+        out.resize(wanted);
         return {out.data() + used, out.data() + out.size()};
     }
 

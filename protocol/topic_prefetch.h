@@ -55,6 +55,7 @@ class TopicWalk {
   private:
     static constexpr size_t distance = 8;
     static constexpr size_t ring_size = 16;  // above distance + 1, a power of two
+    static constexpr uintptr_t lines_ahead = 4;
 
     struct Taken {
         int id;
@@ -64,10 +65,12 @@ class TopicWalk {
     void take() {
         const SovelTopic* topic = entry_->second.get();
         ring_[taken_ % ring_size] = {entry_->first, topic};
-        // The object and the cache line after its start, which the larger topics reach into.
+        // The object and the lines after it: the reader allocates a topic's name and set nodes
+        // right after the topic, so in a project it has read they mostly lie there.
         auto address = reinterpret_cast<uintptr_t>(topic);
-        __builtin_prefetch(reinterpret_cast<const void*>(address));
-        __builtin_prefetch(reinterpret_cast<const void*>(address + 64));
+        for (uintptr_t line = 0; line < lines_ahead; ++line) {
+            __builtin_prefetch(reinterpret_cast<const void*>(address + 64 * line));
+        }
         ++entry_;
         ++taken_;
     }

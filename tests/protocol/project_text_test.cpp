@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "protocol/sovel_project.h"
 #include "protocol/sovel_proposition.h"
 #include "tests/protocol/topic_builders.h"
+#include "tests/protocol/topic_compare.h"
 
 namespace {
 
@@ -255,6 +257,28 @@ TEST(ProjectTextTest, WriterKeepsNamesOnTheirLine) {
     EXPECT_EQ(topic_at<SovelPlan>(read, 2).name, "plan #9.CHinjected");
     EXPECT_EQ(topic_at<SovelStatement>(read, 4).mode, "Poss ible");
     EXPECT_EQ(topic_at<SovelPlan>(read, 5).name, "last");
+}
+
+TEST(ProjectTextTest, WriterGrowsPastItsFirstGuess) {
+    // Topics far larger than the writer's first guess of their size, among small ones.
+    SovelProject project;
+    project.revision = 5;
+    project.note = std::string(3000, 'n');
+    add_competition(project, 1, "c", SovelTopic::hot);
+    add_plan(project, 2, std::string(40000, 'p'), 1, SovelTopic::warm);
+    std::set<int> many;
+    for (int id = 1; id <= 20000; ++id) {
+        many.insert(id * 7);
+    }
+    add_scheme(project, 3, SovelTopic::cold, many);
+    add_union(project, 4, std::string(70000, 'u'), 1, SovelTopic::hot, many);
+    add_factor(project, 5, "f", 0, SovelTopic::cold);
+
+    const std::string text = project.encode();
+    SovelProject read;
+    read.decode(text);
+    EXPECT_TRUE(topic_compare::same_content(project, read));
+    EXPECT_EQ(read.encode(), text);
 }
 
 TEST(ProjectTextTest, ReadingIntoTheSameProjectAgain) {

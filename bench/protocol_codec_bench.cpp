@@ -1,6 +1,7 @@
 // Speed of the project text and of the renderings on projects of 1k, 10k and 100k mixed topics:
-// SovelProject::encode and decode (MB/s and time per topic), every abstract of a project (what
-// the client's index does on each refresh), and the message frame of a project reply. The
+// SovelProject::encode and decode (MB/s and time per topic; decode into the same project as the
+// client does, and into a new project as the server does), every abstract of a project (what the
+// client's index does on each refresh), and the message frame of a project reply. The
 // projects are read from their text before they are written or rendered, as both programs hold
 // them.
 
@@ -179,6 +180,32 @@ void BM_ProjectDecodeNew(benchmark::State& state) {
     report(state, count, text.size());
 }
 
+// As the server does it: each request reads the project file into a new string and then reads
+// that string into a new project. The string is made outside the timed part; making it also
+// leaves the allocator as a request finds it (a large block has just been taken).
+void BM_ProjectDecodeNewAfterRead(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    std::string text;
+    {
+        SovelProject source;
+        fill_project(source, count);
+        text = source.encode();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string file_text = text;
+        auto project = std::make_unique<SovelProject>();
+        state.ResumeTiming();
+        project->decode(file_text);
+        benchmark::DoNotOptimize(project->topics.size());
+        state.PauseTiming();
+        project.reset();
+        file_text = std::string();
+        state.ResumeTiming();
+    }
+    report(state, count, text.size());
+}
+
 void BM_RenderAllAbstracts(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
     SovelProject project;
@@ -234,6 +261,7 @@ void topic_counts(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_ProjectEncode)->Apply(topic_counts);
 BENCHMARK(BM_ProjectDecode)->Apply(topic_counts);
 BENCHMARK(BM_ProjectDecodeNew)->Apply(topic_counts);
+BENCHMARK(BM_ProjectDecodeNewAfterRead)->Apply(topic_counts);
 BENCHMARK(BM_RenderAllAbstracts)->Apply(topic_counts);
 BENCHMARK(BM_ReplyFrameEncode)->Apply(topic_counts);
 BENCHMARK(BM_ReplyFrameDecode)->Apply(topic_counts);

@@ -18,6 +18,27 @@
 
 // Writers.
 
+// Calls `put` on every element of `set` in order. The last element is taken from the set's end,
+// which needs no step through the tree, and so is the first: a set of n elements takes n - 2
+// steps instead of n.
+template <class Value, class Put>
+char* put_each(char* out, const std::set<Value>& set, Put put) {
+    size_t count = set.size();
+    if (count == 0) {
+        return out;
+    }
+    auto element = set.begin();
+    out = put(out, *element);
+    for (size_t i = 2; i < count; ++i) {
+        ++element;
+        out = put(out, *element);
+    }
+    if (count > 1) {
+        out = put(out, *set.rbegin());
+    }
+    return out;
+}
+
 inline size_t topic_text_bound(const SovelAtomicProposition& topic) {
     return 3 + topic.name.size() + sovel_text::max_number_size;
 }
@@ -55,9 +76,8 @@ inline char* write_topic_text(char* out, const SovelUnion& topic) {
     *out++ = 'U';
     *out++ = sovel_text::temperture_letter(topic.temperture_value);
     out = sovel_text::put_number(out, topic.competition);
-    for (int member : topic.members) {
-        out = sovel_text::put_number(out, member);
-    }
+    out = put_each(out, topic.members,
+                   [](char* to, int member) { return sovel_text::put_number(to, member); });
     *out++ = ':';
     return sovel_text::put_line(out, topic.name);
 }
@@ -74,11 +94,11 @@ inline char* write_topic_text(char* out, const SovelStatement& topic) {
     out = sovel_text::put_line(out, topic.mode_category);
     out = sovel_text::put_line(out, topic.mode);
     out = sovel_text::put_number(out, topic.conclusion);
-    for (const SovelAssumption& assumption : topic.assumptions) {
-        out[0] = assumption.positive ? '1' : '0';
-        out[1] = '.';
-        out = sovel_text::put_number(out + 2, assumption.proposition);
-    }
+    out = put_each(out, topic.assumptions, [](char* to, const SovelAssumption& assumption) {
+        to[0] = assumption.positive ? '1' : '0';
+        to[1] = '.';
+        return sovel_text::put_number(to + 2, assumption.proposition);
+    });
     *out++ = '\n';
     return out;
 }
@@ -86,9 +106,8 @@ inline char* write_topic_text(char* out, const SovelStatement& topic) {
 inline char* write_topic_text(char* out, const SovelScheme& topic) {
     *out++ = 'X';
     *out++ = sovel_text::temperture_letter(topic.temperture_value);
-    for (int id : topic.propositions) {
-        out = sovel_text::put_number(out, id);
-    }
+    out = put_each(out, topic.propositions,
+                   [](char* to, int id) { return sovel_text::put_number(to, id); });
     *out++ = '\n';
     return out;
 }

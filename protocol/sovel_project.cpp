@@ -141,8 +141,9 @@ void SovelProject::decode(const std::string& source) {
     uint32_t size = sovel_text::readable_size(source);
     if (topics.empty()) {
         // A project read for the first time: the topics are read first and the map is built
-        // after them in one sweep, so that its nodes lie side by side in memory and every later
-        // walk through the project in id order runs through them in order.
+        // after them in one sweep, so that its nodes are allocated one after the other and the
+        // walks through the project in id order (writing it, listing it) find them in order
+        // in memory rather than scattered between the topics.
         std::vector<std::pair<int, std::unique_ptr<SovelTopic>>> read;
         // Room for a topic per 32 bytes, which realistic texts do not exceed; a text of a great
         // note and few topics does not reserve more than a bounded first guess.

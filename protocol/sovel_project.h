@@ -184,7 +184,9 @@ class SovelProject {
     // line feeds.
     std::string encode() const;
     // Clears the project, then reads a project text. Never fails: reading stops at the first
-    // entry that does not begin with "#" and keeps what was read.
+    // entry that does not begin with "#" and keeps what was read. A topic held under an id that
+    // the text holds again, of exactly the class read there, is read into in place instead of
+    // being destroyed and created anew (pointers to it stay valid); the result is the same.
     void decode(const std::string& source);
 
     std::string encode_revision() const;

@@ -182,9 +182,10 @@ inline uint64_t eight_digits(uint32_t value) {
 
 }  // namespace detail
 
-// A number of the text: the digits and a full stop. Numbers below 100000000 (every id of a
-// project of realistic size) are written without a branch on their length, from one word; the
-// word store writes eight bytes, within the max_number_size that every caller makes room for.
+// A number of the text: the digits and a full stop. A number below 100000000 (every id of a
+// project of realistic size) is built in one word, its leading zeros shifted out, so that how
+// many digits it has costs no branch; the word store writes eight bytes, within the
+// max_number_size that every caller makes room for.
 inline char* put_number(char* out, uint32_t value) {
     if constexpr (std::endian::native == std::endian::little) {
         if (value < 10000) {

@@ -18,9 +18,9 @@
 
 // Writers.
 
-// Calls `put` on every element of `set` in order. The last element is taken from the set's end,
-// which needs no step through the tree, and so is the first: a set of n elements takes n - 2
-// steps instead of n.
+// Calls `put` on every element of `set` in order. The first and the last element are where the
+// tree keeps them at hand, so a set of n elements takes n - 2 steps through the tree and one from
+// its end, where a loop up to the end takes n steps.
 template <class Value, class Put>
 char* put_each(char* out, const std::set<Value>& set, Put put) {
     size_t count = set.size();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -279,6 +280,25 @@ TEST(ProjectTextTest, WriterGrowsPastItsFirstGuess) {
     read.decode(text);
     EXPECT_TRUE(topic_compare::same_content(project, read));
     EXPECT_EQ(read.encode(), text);
+}
+
+// A class derived from a model class, as a caller may store one.
+class TaggedScheme : public SovelScheme {
+  public:
+    std::string tag = "not written";
+};
+
+TEST(ProjectTextTest, WriterWritesDerivedClassesAsTheirBase) {
+    SovelProject project;
+    add_plan(project, 1, "p", 0, SovelTopic::hot);
+    auto derived = std::make_unique<TaggedScheme>();
+    derived->project = &project;
+    derived->temperture_value = SovelTopic::warm;
+    derived->propositions = {1, 4};
+    project.topics[2] = std::move(derived);
+    add_factor(project, 3, "f", 1, SovelTopic::cold);
+    EXPECT_EQ(project.encode(),
+              "0.\n" + std::to_string(project.hash) + ".\n\n\n\n#1.PH0.p\n#2.XW1.4.\n#3.FC1.f\n");
 }
 
 TEST(ProjectTextTest, ReadingIntoTheSameProjectAgain) {

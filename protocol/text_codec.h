@@ -243,19 +243,25 @@ inline void put_word_without_line_feeds(char* out, const char* in) {
 
 // A name or mode text and its closing line feed. A line feed inside the text cannot be carried
 // (it would end the field early and shift every later one), so it is written as a blank. Texts
-// of eight bytes or more go a word at a time, the last word overlapping the one before, so that
-// nothing is read or written outside the text and its line.
+// of eight bytes or more go a word at a time, sixteen bytes a step, the last word or two
+// overlapping those before, so that nothing is read or written outside the text and its line
+// and most names take the same path whatever their length.
 inline char* put_line(char* out, const std::string& text) {
-    const char* bytes = text.data();
+    const char* in = text.data();
     size_t size = text.size();
-    if (size >= 8) {
-        for (size_t i = 0; i + 8 < size; i += 8) {
-            detail::put_word_without_line_feeds(out + i, bytes + i);
+    if (size >= 16) {
+        for (size_t i = 0; i + 16 < size; i += 16) {
+            detail::put_word_without_line_feeds(out + i, in + i);
+            detail::put_word_without_line_feeds(out + i + 8, in + i + 8);
         }
-        detail::put_word_without_line_feeds(out + size - 8, bytes + size - 8);
+        detail::put_word_without_line_feeds(out + size - 16, in + size - 16);
+        detail::put_word_without_line_feeds(out + size - 8, in + size - 8);
+    } else if (size >= 8) {
+        detail::put_word_without_line_feeds(out, in);
+        detail::put_word_without_line_feeds(out + size - 8, in + size - 8);
     } else {
         for (size_t i = 0; i < size; ++i) {
-            out[i] = bytes[i] == '\n' ? ' ' : bytes[i];
+            out[i] = in[i] == '\n' ? ' ' : in[i];
         }
     }
     out[size] = '\n';

@@ -63,6 +63,26 @@ TEST(TopicTextTest, EncodeEachClass) {
     }
 }
 
+TEST(TopicTextTest, NamesOfEveryLengthKeepToTheirLine) {
+    // Names of every length up to a few words, with a line feed at the start, the middle or the
+    // end or none: each line feed is written as a blank and nothing else changes.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (size_t length = 0; length <= 48; ++length) {
+        for (size_t line_feed : {length, size_t{0}, length / 2, length - 1}) {
+            SovelCompetition topic;
+            topic.name = letters.substr(0, length);
+            std::string written = topic.name;
+            if (line_feed < length) {
+                topic.name[line_feed] = '\n';
+                written[line_feed] = ' ';
+            }
+            SCOPED_TRACE(std::to_string(length) + " bytes, line feed at " +
+                         std::to_string(line_feed));
+            EXPECT_EQ(topic.encode(), "CH" + written + "\n");
+        }
+    }
+}
+
 TEST(TopicTextTest, DecodeTopicRejectsUnknownLetters) {
     for (std::string source : {"ZH", "cHx\n", "pW1.x\n", ""}) {
         SCOPED_TRACE(source);

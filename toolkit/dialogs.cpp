@@ -12,6 +12,8 @@
 
 namespace {
 
+using wsi::contains;
+
 class MessageBoxPeer : public wsi::DialogPeer {
   public:
     explicit MessageBoxPeer(WSCbase* owner) : wsi::DialogPeer(owner, new QMessageBox()) {
@@ -48,16 +50,6 @@ class FileSelectPeer : public wsi::DialogPeer {
 
 constexpr std::string_view message_properties[] = {WSNlabelString};
 constexpr std::string_view file_properties[] = {WSNdirName, WSNmaskFileName, WSNselectDir};
-
-template <std::size_t N>
-bool contains(const std::string_view (&names)[N], std::string_view name) {
-    for (std::string_view candidate : names) {
-        if (candidate == name) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 

@@ -13,15 +13,7 @@
 
 namespace {
 
-template <std::size_t N>
-bool contains(const std::string_view (&names)[N], std::string_view name) {
-    for (std::string_view candidate : names) {
-        if (candidate == name) {
-            return true;
-        }
-    }
-    return false;
-}
+using wsi::contains;
 
 struct ProgramText {
     bool set = false;

@@ -11,22 +11,8 @@
 
 namespace {
 
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    if (text.empty()) {
-        return parts;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return parts;
-}
+using wsi::contains;
+using wsi::split;
 
 class FormWidget : public QFrame {
   public:
@@ -200,16 +186,6 @@ constexpr std::string_view form_properties[] = {WSNtitleString};
 constexpr std::string_view split_properties[] = {WSNbarValue, WSNorientation, WSNbarWidth,
                                                  WSNmargin};
 constexpr std::string_view index_properties[] = {WSNvalue, WSNmenuItems};
-
-template <std::size_t N>
-bool contains(const std::string_view (&names)[N], std::string_view name) {
-    for (std::string_view candidate : names) {
-        if (candidate == name) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 

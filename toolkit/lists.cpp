@@ -9,6 +9,8 @@
 
 namespace {
 
+using wsi::contains;
+
 constexpr int level_role = Qt::UserRole + 1;
 
 class ListWidget : public QListWidget {
@@ -73,16 +75,6 @@ struct Guard {
 constexpr std::string_view list_properties[] = {WSNreverseSelect, WSNhbarVisible,
                                                 WSNmultipleSelect};
 constexpr std::string_view tree_properties[] = {WSNiconVisible};
-
-template <std::size_t N>
-bool contains(const std::string_view (&names)[N], std::string_view name) {
-    for (std::string_view candidate : names) {
-        if (candidate == name) {
-            return true;
-        }
-    }
-    return false;
-}
 
 ListPeer* list_peer(const WSClist* list) {
     return static_cast<ListPeer*>(list->peer());

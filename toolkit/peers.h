@@ -2,6 +2,7 @@
 // Qt-side peers of the toolkit objects and the toolkit's internal services. Internal: included
 // only by the toolkit's own sources and its tests, never by the programs.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,35 @@
 #include "toolkit/base.h"
 
 namespace wsi {
+
+// Whether `name` is one of `names` (a class's table of property names).
+template <std::size_t N>
+bool contains(const std::string_view (&names)[N], std::string_view name) {
+    for (std::string_view candidate : names) {
+        if (candidate == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The parts of `text` between the separators; no part for an empty text.
+inline std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    if (text.empty()) {
+        return parts;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return parts;
+}
 
 // The Qt object behind one WSCbase. A widget class's peer holds its QWidget (WidgetPeer); a
 // non-visual class (timer, sockets) derives its own peer holding its QObject and reports no

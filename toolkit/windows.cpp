@@ -16,21 +16,13 @@
 
 namespace {
 
+using wsi::contains;
+
 constexpr std::string_view window_properties[] = {WSNtitleString, WSNexit, WSNtitleBar,
                                                   WSNbackPixmap, WSNindicatorOn};
 
 constexpr std::string_view dialog_properties[] = {WSNtitleString, WSNok, WSNno, WSNcancel,
                                                   WSNdefaultPosition};
-
-template <std::size_t N>
-bool contains(const std::string_view (&names)[N], std::string_view name) {
-    for (std::string_view candidate : names) {
-        if (candidate == name) {
-            return true;
-        }
-    }
-    return false;
-}
 
 class MainWindowWidget : public QWidget {
   public:

@@ -13,15 +13,7 @@ namespace {
 WSCfunctionRegister register_a("base_test_a", plain_a);
 WSCfunctionRegister register_b("base_test_b", plain_b);
 
-class BaseTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        runs().clear();
-        window = make<WSCmainWindow>(nullptr, "window");
-    }
-    void TearDown() override { delete window; }
-    WSCmainWindow* window = nullptr;
-};
+class BaseTest : public WindowTest {};
 
 TEST_F(BaseTest, RunsBindingsOfATriggerInBindingOrder) {
     auto* button = make<WSCvbtn>(window, "button");

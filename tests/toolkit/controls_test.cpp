@@ -13,15 +13,7 @@
 namespace toolkit_test {
 namespace {
 
-class ControlsTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        runs().clear();
-        window = make<WSCmainWindow>(nullptr, "window");
-    }
-    void TearDown() override { delete window; }
-    WSCmainWindow* window = nullptr;
-};
+class ControlsTest : public WindowTest {};
 
 TEST_F(ControlsTest, PressingAButtonRunsActivateUnlessItIsInsensitive) {
     auto* button = make<WSCvbtn>(window, "button");

@@ -12,15 +12,7 @@
 namespace toolkit_test {
 namespace {
 
-class FieldsTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        runs().clear();
-        window = make<WSCmainWindow>(nullptr, "window");
-    }
-    void TearDown() override { delete window; }
-    WSCmainWindow* window = nullptr;
-};
+class FieldsTest : public WindowTest {};
 
 TEST_F(FieldsTest, SettingTheTextRunsValueChangeOnceEvenWhenUnchanged) {
     auto* field = make<WSCvifield>(window, "field");

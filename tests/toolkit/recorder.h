@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "toolkit/WS.h"
 
 namespace toolkit_test {
@@ -67,5 +69,16 @@ T* make(WSCbase* parent, const char* instance_name) {
     object->initialize();
     return object;
 }
+
+// A fresh main window for each test, with the record of procedure runs emptied.
+class WindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        runs().clear();
+        window = make<WSCmainWindow>(nullptr, "window");
+    }
+    void TearDown() override { delete window; }
+    WSCmainWindow* window = nullptr;
+};
 
 }  // namespace toolkit_test

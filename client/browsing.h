@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 // Routines shared by the procedures that choose the topic the viewer shows.
 
 // Rebuilds mainwindow_bookmark_list and bookmark_list_private_cache from bookmark_list_cache,
@@ -12,7 +10,3 @@ void update_bookmark_list();
 // Writes selected_topic in decimal into mainwindow_jump_input, which runs
 // mainwindow_jump_input_change before this returns: the viewer then shows selected_topic.
 void update_jump_input();
-
-// The leading decimal number of `text` (after optional blanks and a sign), as a typed topic id.
-// False when the text does not begin with a number or the number does not fit an int.
-bool read_topic_id(const std::string& text, int& id);

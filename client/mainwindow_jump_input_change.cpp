@@ -1,25 +1,12 @@
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "client/browsing.h"
 #include "client/client_state.h"
 #include "client/mainwindow.h"
+#include "client/typed_id.h"
 #include "client/update_controller.h"
 #include "protocol/sovel_project.h"
 #include "toolkit/WS.h"
-
-bool read_topic_id(const std::string& text, int& id) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(start, &end, 10);
-    if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return false;
-    id = static_cast<int>(value);
-    return true;
-}
 
 void update_jump_input() {
     char text[16];
@@ -31,7 +18,7 @@ void update_jump_input() {
 // becomes the shown topic, and the viewer is refreshed. Anything else is ignored.
 void mainwindow_jump_input_change(WSCbase*) {
     int id = 0;
-    if (!read_topic_id(mainwindow_jump_input->getString().str(), id))
+    if (!read_typed_id(mainwindow_jump_input->getString().str(), id))
         return;
     if (sovel_project.topics.find(id) == sovel_project.topics.end())
         return;

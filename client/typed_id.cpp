@@ -1,20 +1,16 @@
 #include "client/typed_id.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 bool read_typed_id(const std::string& text, int& id) {
     const char* start = text.c_str();
     char* end = nullptr;
-    long long number = std::strtoll(start, &end, 10);
-    if (end == start) {
+    errno = 0;
+    const long long number = std::strtoll(start, &end, 10);
+    if (end == start || errno == ERANGE || number < INT_MIN || number > INT_MAX) {
         return false;
-    }
-    // Saturate instead of wrapping: a wrapped value could name an existing topic.
-    if (number > INT_MAX) {
-        number = INT_MAX;
-    } else if (number < INT_MIN) {
-        number = INT_MIN;
     }
     id = static_cast<int>(number);
     return true;

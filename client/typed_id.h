@@ -7,8 +7,8 @@
 // is ignored ("12abc" is 12).
 
 // Reads the leading number of `text` into `id` and returns true; returns false, leaving `id`
-// alone, when the text does not begin with a number. A number beyond the range of int gives the
-// nearest end of that range, which names no topic.
+// alone, when the text does not begin with a number or the number does not fit an int (a
+// wrapped or clamped value could name an existing topic).
 bool read_typed_id(const std::string& text, int& id);
 
 // The leading number of `text`, or 0 when it has none.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/note_text.h"
 #include "protocol/sovel_proposition.h"
 #include "protocol/text_codec.h"
 #include "protocol/topic_prefetch.h"
@@ -17,29 +18,9 @@ namespace {
 
 // Appends the note block. The note is written so that it reads back unchanged: a run of three or
 // more line feeds would end the note early and a trailing line feed would run into the closing
-// ones, so runs are cut to two line feeds and trailing line feeds are left out.
+// ones, so the note is written in the form a project keeps it.
 void append_note_block(std::string& out, const std::string& note) {
-    const char* first = note.data();
-    const char* end = first + note.size();
-    while (end != first && end[-1] == '\n') {
-        --end;
-    }
-    const char* position = first;
-    while (position != end) {
-        auto line_feed = static_cast<const char*>(
-            std::memchr(position, '\n', static_cast<size_t>(end - position)));
-        if (line_feed == nullptr) {
-            out.append(position, static_cast<size_t>(end - position));
-            break;
-        }
-        const char* run_end = line_feed;
-        while (run_end != end && *run_end == '\n') {
-            ++run_end;
-        }
-        size_t kept = run_end - line_feed > 2 ? 2 : static_cast<size_t>(run_end - line_feed);
-        out.append(position, static_cast<size_t>(line_feed - position) + kept);
-        position = run_end;
-    }
+    append_kept_note(out, note);
     out.append("\n\n\n", 3);
 }
 

@@ -34,6 +34,15 @@ class SovelCode {
 class SovelTopic {
   public:
     enum temperture : int32_t { hot = 0, warm = 1, cold = 2 };
+    // The codes that get_type returns, one per concrete class.
+    enum type_code : int {
+        type_plan = 0,
+        type_factor = 1,
+        type_union = 2,
+        type_competition = 3,
+        type_statement = 4,
+        type_scheme = 5,
+    };
 
     temperture temperture_value = hot;
     SovelProject* project = nullptr;  // not owned
@@ -47,7 +56,7 @@ class SovelTopic {
     virtual std::string encode() const = 0;
     // Reads the topic text that follows the type letter; `position` is left after it.
     virtual void decode(const std::string& source, uint32_t& position) = 0;
-    // Plan 0, Factor 1, Union 2, Competition 3, Statement 4, Scheme 5.
+    // The class's type_code: Plan 0, Factor 1, Union 2, Competition 3, Statement 4, Scheme 5.
     virtual int get_type() const = 0;
     // One line without a line feed, beginning with "#" and `id`.
     virtual std::string abstract(int id) const = 0;
@@ -93,7 +102,7 @@ class SovelCompetition : public SovelNamedTopic {
   public:
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 3; }
+    int get_type() const override { return type_competition; }
     std::string abstract(int id) const override;
     std::string description(int id) const override;
     std::string format_type() const override { return "Competition"; }
@@ -129,7 +138,7 @@ class SovelStatement : public SovelTopic {
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 4; }
+    int get_type() const override { return type_statement; }
     // A statement whose chain of conclusions leads back to a statement already on the chain
     // shows that statement as "#" and its id alone, so the abstract is always finite.
     std::string abstract(int id) const override;
@@ -150,7 +159,7 @@ class SovelScheme : public SovelTopic {
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 5; }
+    int get_type() const override { return type_scheme; }
     std::string abstract(int id) const override;
     std::string description(int id) const override;
     std::string format_type() const override { return "Scheme"; }

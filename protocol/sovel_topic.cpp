@@ -62,3 +62,11 @@ SovelTopic* lookup_topic(const SovelProject* project, int id) {
     auto found = project->topics.find(id);
     return found == project->topics.end() ? nullptr : found->second.get();
 }
+
+const SovelCompetition* lookup_competition(const SovelProject* project, int id) {
+    const SovelTopic* topic = lookup_topic(project, id);
+    if (topic == nullptr || topic->get_type() != SovelTopic::type_competition) {
+        return nullptr;
+    }
+    return dynamic_cast<const SovelCompetition*>(topic);
+}

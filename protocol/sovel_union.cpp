@@ -22,8 +22,7 @@ bool SovelUnion::valid() const {
 
 std::set<int> SovelUnion::small_neighbor(int) const {
     std::set<int> neighbors;
-    const SovelTopic* parent = lookup_topic(project, competition);
-    if (parent != nullptr && parent->get_type() == 3) {
+    if (lookup_competition(project, competition) != nullptr) {
         neighbors.insert(competition);
     }
     for (int member : members) {

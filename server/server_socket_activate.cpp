@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "protocol/note_text.h"
 #include "protocol/sovel_project.h"
 #include "server/local_storage.h"
 #include "toolkit/WS.h"
@@ -180,20 +181,10 @@ void change_temperture(Message& request) {
 }
 
 void delete_triple_and_last_linefeed(std::string& note) {
-    std::string result;
-    result.reserve(note.size());
-    int pending = 0;  // line feeds seen since the last other byte, at most two kept
-    for (char byte : note) {
-        if (byte == '\n') {
-            if (pending < 2)
-                ++pending;
-            continue;
-        }
-        result.append(static_cast<size_t>(pending), '\n');
-        pending = 0;
-        result.push_back(byte);
-    }
-    note = std::move(result);
+    std::string kept;
+    kept.reserve(note.size());
+    append_kept_note(kept, note);
+    note = std::move(kept);
 }
 
 void send_message(WSCvssocket* socket, std::vector<unsigned char>& bytes) {

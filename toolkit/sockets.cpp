@@ -10,14 +10,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "toolkit/core/ports.h"
 #include "toolkit/core/textfile.h"
 #include "toolkit/peers.h"
 
 namespace {
-
-bool valid_port(long port) {
-    return port >= 1 && port <= 65535;
-}
 
 // WSNtimeout in seconds as a limit for Qt's waits: -1 waits without limit.
 int wait_limit(const WSCbase* object) {

@@ -51,8 +51,7 @@ bool SovelNamedTopic::valid() const {
 }
 
 bool SovelAssumption::valid(const SovelProject* project) const {
-    const SovelTopic* topic = lookup_topic(project, proposition);
-    return topic != nullptr && topic->is_a_proposition();
+    return lookup_proposition(project, proposition) != nullptr;
 }
 
 SovelTopic* lookup_topic(const SovelProject* project, int id) {
@@ -69,4 +68,12 @@ const SovelCompetition* lookup_competition(const SovelProject* project, int id) 
         return nullptr;
     }
     return dynamic_cast<const SovelCompetition*>(topic);
+}
+
+const SovelProposition* lookup_proposition(const SovelProject* project, int id) {
+    const SovelTopic* topic = lookup_topic(project, id);
+    if (topic == nullptr || !topic->is_a_proposition()) {
+        return nullptr;
+    }
+    return dynamic_cast<const SovelProposition*>(topic);
 }

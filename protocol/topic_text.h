@@ -289,3 +289,6 @@ SovelTopic* lookup_topic(const SovelProject* project, int id);
 // The competition that `project` holds under `id`, or null when it holds none there (also when
 // `project` is null): the parent that a proposition's `competition` names.
 const SovelCompetition* lookup_competition(const SovelProject* project, int id);
+// The proposition (plan, factor or union) that `project` holds under `id`, or null when it holds
+// none there (also when `project` is null).
+const SovelProposition* lookup_proposition(const SovelProject* project, int id);

@@ -39,3 +39,14 @@ void LocalStorage::write(const std::string& name, const std::string& content) {
                      std::string(path).c_str());
     }
 }
+
+bool LocalStorage::read_start(const std::string& name, size_t limit, std::string& content,
+                              bool& whole) {
+    WSCstring path = filename(name);
+    if (WSGFreadTextFileStart(path, limit, content, whole) != WSTextFileRead::unreadable)
+        return true;
+    int error = errno;
+    std::fprintf(stderr, "sovel_server: could not read project \"%s\" from %s: %s\n", name.c_str(),
+                 path.getString(), std::strerror(error));
+    return false;
+}

@@ -33,4 +33,8 @@ class LocalStorage {
     // it takes the old file's place, and the old file stays as the backup. A failure leaves the
     // stored file as it was and writes one line on standard error; nothing else is told.
     void write(const std::string& name, const std::string& content);
+
+    // As read, for at most the first `limit` bytes of what read would give; `whole` tells whether
+    // that is all of it. Content and `whole` are left as they were when the project has no file.
+    bool read_start(const std::string& name, size_t limit, std::string& content, bool& whole);
 };

@@ -12,9 +12,8 @@
 
 namespace {
 
-// Reads the request's bytes. Reading goes on until a read brings the message's terminating 0x00,
-// the peer closes, or a read fails, which includes a silence longer than the socket's time-out:
-// a request that arrives in pieces is read whole, and a stalled one is ended.
+// Reads the request's bytes. Reading goes on until a read brings the message's terminating 0x00
+// or the socket has no more bytes of the request (0) or fails.
 void read_request(WSCvssocket* socket, std::vector<unsigned char>& request_bytes) {
     unsigned char block[protocol_buffer_size];
     for (;;) {

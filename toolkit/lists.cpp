@@ -48,6 +48,7 @@ class ListPeer : public wsi::WidgetPeer {
   public:
     explicit ListPeer(WSClist* owner) : wsi::WidgetPeer(owner, new ListWidget()) {
         list()->setSelectionMode(QAbstractItemView::SingleSelection);
+        list()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // until WSNhbarVisible 1
         QObject::connect(list(), &QListWidget::itemSelectionChanged, context(), [this, owner] {
             ++list()->selection_serial;
             if (!guard) {

@@ -11,7 +11,10 @@
 #include "tests/client/client_fixture.h"
 #include "toolkit/WS.h"
 #include "toolkit/bindings.h"
+#include "toolkit/peers.h"
 #include "toolkit/testing.h"
+
+#include <QAbstractScrollArea>
 
 namespace {
 
@@ -341,6 +344,25 @@ TEST_F(MainWindowTest, FieldsTakingIdsAndAddressesHaveTheInputMethodOff) {
         EXPECT_EQ(number_of(display, WSNdisplayOnly), 1) << display->getInstanceName();
     }
     EXPECT_EQ(number_of(proposition_editor_listbox, WSNmultipleSelect), 1);
+}
+
+TEST_F(MainWindowTest, OnlyTheListsGivenAHorizontalScrollBarHaveOne) {
+    struct Case {
+        WSClist* list;
+        bool horizontal_bar;
+    };
+    const Case cases[] = {
+        {mainwindow_index_list, true},       {mainwindow_small_neighbor_list, true},
+        {mainwindow_bookmark_list, true},    {mainwindow_neighbor_list, false},
+        {proposition_editor_listbox, true},  {statement_editor_assumption_list, false},
+        {statement_editor_mode_tree, false}, {scheme_editor_list, false},
+    };
+    for (const Case& row : cases) {
+        const auto* area = static_cast<const QAbstractScrollArea*>(row.list->peer()->widget());
+        EXPECT_EQ(area->horizontalScrollBarPolicy(),
+                  row.horizontal_bar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff)
+            << row.list->getInstanceName();
+    }
 }
 
 TEST_F(MainWindowTest, HideRibbonLeavesTheTabsAndTheLowerFormFollows) {

@@ -198,7 +198,9 @@ TEST_F(TextFileTest, ReadStartGivesTheStartOfAWholeReading) {
         SCOPED_TRACE(row.name);
         put(path, row.bytes);
         std::string whole_text;
-        ASSERT_EQ(WSGFreadTextFileInto(path.c_str(), whole_text), WSTextFileRead::read);
+        const bool holds_zero = row.bytes.find('\0') != std::string::npos;
+        ASSERT_EQ(WSGFreadTextFileInto(path.c_str(), whole_text),
+                  holds_zero ? WSTextFileRead::cut : WSTextFileRead::read);
         std::string start = "previous";
         bool whole = false;
         ASSERT_EQ(WSGFreadTextFileStart(path.c_str(), row.limit, start, whole),

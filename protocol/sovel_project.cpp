@@ -66,6 +66,22 @@ void append_entry(sovel_text::TextWriter& writer, int id, const SovelTopic& topi
     writer.commit(sovel_text::put_bytes(out, text));
 }
 
+// Reads the head of an entry: "#", the id and the type letter, leaving `position` after the letter.
+// False where the entries end: at a byte other than "#", or where the text ends before the letter.
+inline bool read_entry_head(const char* data, uint32_t size, uint32_t& position, int& id,
+                            char& letter) {
+    if (position >= size || data[position] != '#') {
+        return false;
+    }
+    ++position;
+    id = static_cast<int>(sovel_text::read_number(data, size, position));
+    if (position >= size) {
+        return false;
+    }
+    letter = data[position++];
+    return true;
+}
+
 void decode_counter(const std::string& source, uint32_t& position, uint32_t& field) {
     uint32_t size = sovel_text::readable_size(source);
     if (position >= size) {
@@ -148,13 +164,9 @@ bool SovelProject::decode(const std::string& source) {
         // Room for a topic per 32 bytes, which realistic texts do not exceed; a text of a great
         // note and few topics does not reserve more than a bounded first guess.
         read.reserve(std::min<size_t>(size / 32 + 1, 65536));
-        while (position < size && data[position] == '#') {
-            ++position;
-            int id = static_cast<int>(sovel_text::read_number(data, size, position));
-            if (position >= size) {
-                break;
-            }
-            char letter = data[position++];
+        int id = 0;
+        char letter = 0;
+        while (read_entry_head(data, size, position, id, letter)) {
             passed_over |= !visit_topic_class(letter, [&]<class Topic>(Topic*) {
                 read.emplace_back(id, read_new_topic<Topic>(data, size, position, this));
             });
@@ -174,13 +186,9 @@ bool SovelProject::decode(const std::string& source) {
     // stored by this reading and is inserted without a search.
     bool ascending = true;
     int64_t last_id = INT64_MIN;
-    while (position < size && data[position] == '#') {
-        ++position;
-        int id = static_cast<int>(sovel_text::read_number(data, size, position));
-        if (position >= size) {
-            break;
-        }
-        char letter = data[position++];
+    int id = 0;
+    char letter = 0;
+    while (read_entry_head(data, size, position, id, letter)) {
         passed_over |= !visit_topic_class(letter, [&]<class Topic>(Topic*) {
             if (id <= last_id) {
                 ascending = false;

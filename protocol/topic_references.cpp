@@ -34,14 +34,14 @@ void TopicReferences::build(const Topics& topics) {
         }
         // The same tests as the classes' own: a topic counts by its type code and its class.
         switch (topic->get_type()) {
-            case 2:
+            case SovelTopic::type_union:
                 if (auto topic_union = dynamic_cast<const SovelUnion*>(topic.get())) {
                     for (int member : topic_union->members) {
                         referrers_.emplace_back(member, key);
                     }
                 }
                 break;
-            case 4:
+            case SovelTopic::type_statement:
                 if (auto statement = dynamic_cast<const SovelStatement*>(topic.get())) {
                     for (const SovelAssumption& assumption : statement->assumptions) {
                         referrers_.emplace_back(assumption.proposition, key);
@@ -49,7 +49,7 @@ void TopicReferences::build(const Topics& topics) {
                     referrers_.emplace_back(statement->conclusion, key);
                 }
                 break;
-            case 5:
+            case SovelTopic::type_scheme:
                 if (auto scheme = dynamic_cast<const SovelScheme*>(topic.get())) {
                     for (int proposition : scheme->propositions) {
                         referrers_.emplace_back(proposition, key);

@@ -83,4 +83,19 @@ int free_port();
 // True when something accepts a TCP connection on 127.0.0.1:port right now.
 bool port_accepts(int port);
 
+// A free port that another program holds: a socket of this process listens on it, on every
+// address, for the holder's life. Throws when no port can be taken.
+class TakenPort {
+  public:
+    TakenPort();
+    ~TakenPort();
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int port_ = 0;
+    int socket_ = -1;
+};
+
 }  // namespace support

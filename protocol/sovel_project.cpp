@@ -141,7 +141,7 @@ std::string SovelProject::encode() const {
     return out;
 }
 
-void SovelProject::decode(const std::string& source) {
+bool SovelProject::decode(const std::string& source) {
     // The client reads every reply into the same project, and a reply mostly holds the topics
     // of the one before. So the earlier topics are not all destroyed first: an earlier topic under
     // an id that is read again, of exactly the class read, is read into in place (its map node,
@@ -156,6 +156,8 @@ void SovelProject::decode(const std::string& source) {
 
     const char* data = source.data();
     uint32_t size = sovel_text::readable_size(source);
+    // Set when an entry of an unknown type letter is passed over: its text is not read.
+    bool passed_over = false;
     if (topics.empty()) {
         // A project read for the first time: the topics are read first and the map is built
         // after them in one sweep, so that its nodes are allocated one after the other and the
@@ -172,7 +174,7 @@ void SovelProject::decode(const std::string& source) {
                 break;
             }
             char letter = data[position++];
-            visit_topic_class(letter, [&]<class Topic>(Topic*) {
+            passed_over |= !visit_topic_class(letter, [&]<class Topic>(Topic*) {
                 read.emplace_back(id, read_new_topic<Topic>(data, size, position, this));
             });
         }
@@ -181,7 +183,7 @@ void SovelProject::decode(const std::string& source) {
         for (auto& [id, topic] : read) {
             topics.insert_or_assign(topics.end(), id, std::move(topic));
         }
-        return;
+        return !passed_over && position >= source.size();
     }
 
     // Entries before `unread` hold topics of this reading; entries from `unread` on hold earlier
@@ -198,7 +200,7 @@ void SovelProject::decode(const std::string& source) {
             break;
         }
         char letter = data[position++];
-        visit_topic_class(letter, [&]<class Topic>(Topic*) {
+        passed_over |= !visit_topic_class(letter, [&]<class Topic>(Topic*) {
             if (id <= last_id) {
                 ascending = false;
             }
@@ -226,6 +228,7 @@ void SovelProject::decode(const std::string& source) {
         });
     }
     topics.erase(unread, topics.end());
+    return !passed_over && position >= source.size();
 }
 
 std::string SovelProject::encode_revision() const {

@@ -197,7 +197,10 @@ class SovelProject {
     // entry that does not begin with "#" and keeps what was read. A topic held under an id that
     // the text holds again, of exactly the class read there, is read into in place instead of
     // being destroyed and created anew (pointers to it stay valid); the result is the same.
-    void decode(const std::string& source);
+    // Returns whether the whole text was read: true when reading went on to the text's end
+    // without passing over an entry of an unknown type letter. A project read from a text that
+    // was not read whole must not be written back in its place: the part not read would be lost.
+    bool decode(const std::string& source);
 
     std::string encode_revision() const;
     std::string encode_hash() const;

@@ -1,18 +1,19 @@
 #include "server/server_socket_activate.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "protocol/sovel_project.h"
 #include "server/local_storage.h"
+#include "server/log_name.h"
 #include "toolkit/WS.h"
 
 namespace {
 
-// Reads the request's bytes. Reading goes on until a read brings the message's terminating 0x00,
-// the peer closes, or a read fails, which includes a silence longer than the socket's time-out:
-// a request that arrives in pieces is read whole, and a stalled one is ended.
+// Reads the request's bytes. Reading goes on until a read brings the message's terminating 0x00
+// or the socket has no more bytes of the request (0) or fails.
 void read_request(WSCvssocket* socket, std::vector<unsigned char>& request_bytes) {
     unsigned char block[protocol_buffer_size];
     for (;;) {
@@ -44,6 +45,24 @@ bool load(LocalStorage& storage, const std::string& name, SovelProject& project)
         return false;
     project.decode(text);
     return true;
+}
+
+// Reads the project's file for a change, as `load`; false also when the file does not read to its
+// end (a 0x00 byte, a line that begins no entry, an entry of an unknown type letter): the change
+// is then dropped with one line on standard error, since the project written back would lack the
+// rest of the file.
+bool load_for_change(LocalStorage& storage, const std::string& name, SovelProject& project) {
+    std::string text;
+    bool whole = true;
+    if (!storage.read(name, text, whole))
+        return false;
+    if (project.decode(text) && whole)
+        return true;
+    std::fprintf(stderr,
+                 "sovel_server: dropped a change to project %s: its file does not read to its "
+                 "end, so it stays as it is\n",
+                 log_name(name).c_str());
+    return false;
 }
 
 // Stores a change that applied: exactly one more revision, the whole project written back.
@@ -99,7 +118,7 @@ void get(WSCvssocket* socket, Message& request) {
 void note(Message& request) {
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
+    if (!load_for_change(storage, request.strings[0], project))
         return;
     project.note = request.strings[2];
     delete_triple_and_last_linefeed(project.note);
@@ -153,7 +172,7 @@ void replace(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
+    if (!load_for_change(storage, request.strings[0], project))
         return;
 
     int id = request.numbers.empty() ? 0 : topic_id(request.numbers[0]);
@@ -179,7 +198,7 @@ void rename(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
+    if (!load_for_change(storage, request.strings[0], project))
         return;
 
     auto found = project.topics.find(topic_id(request.numbers[0]));
@@ -194,7 +213,7 @@ void change_temperture(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
+    if (!load_for_change(storage, request.strings[0], project))
         return;
 
     auto found = project.topics.find(topic_id(request.numbers[0]));

@@ -78,6 +78,7 @@ class ListPeer : public wsi::WidgetPeer {
         view->setUniformItemSizes(true);
         view->setModel(rows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // until WSNhbarVisible 1
         rows->measure = [view](int row) { return view->measure(row); };
         QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, context(),
                          [this, owner] {

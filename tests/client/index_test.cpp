@@ -285,7 +285,7 @@ TEST_F(IndexTest, TheDescriptionPageFollowsTheKindOfTopic) {
     EXPECT_EQ(text_of(mainwindow_description_textbox), sovel_project.topics.at(2)->description(2));
 }
 
-TEST_F(IndexTest, WithNoTopicChosenTheViewerKeepsItsTextsAndDisablesItsControls) {
+TEST_F(IndexTest, WithNoTopicChosenTheViewerDisablesItsControls) {
     connect_to_browse_project();
     // The reply's refresh ran for selected_topic 0.
     EXPECT_EQ(selected_topic, 0);
@@ -297,19 +297,18 @@ TEST_F(IndexTest, WithNoTopicChosenTheViewerKeepsItsTextsAndDisablesItsControls)
     EXPECT_EQ(mainwindow_neighbor_list->getNum(), 0);
     EXPECT_FALSE(sensitive(mainwindow_neighbor_open_button));
 
-    // Another project that lacks the shown topic: its texts stay, its controls go insensitive.
+    // Another project: the earlier topic's texts go with it, and its controls go insensitive.
     wstest::choose_tab(mainwindow_topic_viewer_index_form, 0);
     wstest::type_text(mainwindow_jump_input, "7");
-    const std::string lakeside = text_of(mainwindow_description_textbox);
     ASSERT_TRUE(sensitive(mainwindow_rename_input));
     support::write_file(storage() + "/other.sovel", "9.\n77.\n\n\n\n#1.CHSolo\n");
     wstest::click(mainwindow_disconnect_button);
     mainwindow_project_input->setProperty(WSNlabelString, "other");
     wstest::click(mainwindow_connect_button);
     ASSERT_EQ(sovel_project.hash, 77u);
-    EXPECT_EQ(selected_topic, 7);
-    EXPECT_EQ(text_of(mainwindow_description_textbox), lakeside);
-    EXPECT_EQ(text_of(mainwindow_rename_input), "Lakeside");
+    EXPECT_EQ(selected_topic, 0);
+    EXPECT_EQ(text_of(mainwindow_description_textbox), "");
+    EXPECT_EQ(text_of(mainwindow_rename_input), "");
     EXPECT_FALSE(sensitive(mainwindow_rename_input));
     EXPECT_FALSE(sensitive(mainwindow_temperture_option));
     // Connect leaves Add sensitive (the topic is not bookmarked); it bookmarks nothing absent.

@@ -132,6 +132,7 @@ class LongListTest : public testing::Test {
         list = make<WSClist>(window, "list");
         list->setProperty(WSNwidth, 300);
         list->setProperty(WSNheight, 300);
+        list->setProperty(WSNhbarVisible, 1);  // as the index has
         list->addProcedureV("new_ep", "seen_selection", seen_selection, WSEV_ITEM_SELECTED);
         view = wsi::widget_of<QListView>(list);
         window->setVisible(true);

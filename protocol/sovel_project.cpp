@@ -119,6 +119,12 @@ const TopicReferences& SovelProject::references() const {
     return *references_;
 }
 
+void SovelProject::topic_destroyed(const SovelTopic* topic) const {
+    if (!references_stale_ && references_ != nullptr && references_->built_from(topic)) {
+        references_stale_ = true;
+    }
+}
+
 std::string SovelProject::encode() const {
     std::string out;
     out.reserve(32 + note.size() + 48 * topics.size());

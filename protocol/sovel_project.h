@@ -51,8 +51,9 @@ class SovelTopic {
     SovelTopic() = default;
     SovelTopic(const SovelTopic&) = delete;
     SovelTopic& operator=(const SovelTopic&) = delete;
-    // Tells `project`, when set, that its references are to be built anew: a stored topic is
-    // destroyed when it is replaced or removed. A topic must not outlive the project it points to.
+    // Tells `project`, when set, that the topic is gone (a stored topic is destroyed when it is
+    // replaced or removed), so that references built from it are built anew. A topic must not
+    // outlive the project it points to.
     virtual ~SovelTopic();
 
     // The topic text: type letter, temperature letter and the fields of the class.
@@ -195,6 +196,9 @@ class SovelProject {
     // `conclusion` or `propositions` of a topic already stored calls references_changed().
     const TopicReferences& references() const;
     void references_changed() const { references_stale_ = true; }
+    // Called by a topic's destructor: references built from `topic` are built anew. A topic that
+    // was never looked at through them (a preview built for display) changes nothing.
+    void topic_destroyed(const SovelTopic* topic) const;
 
     // The project text: revision line, hash line, note block, then "#" id and the topic text for
     // every topic in ascending id order. Texts the format cannot carry are written so that the

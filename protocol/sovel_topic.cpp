@@ -5,7 +5,7 @@
 
 SovelTopic::~SovelTopic() {
     if (project != nullptr) {
-        project->references_changed();
+        project->topic_destroyed(this);
     }
 }
 

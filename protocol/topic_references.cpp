@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 #include "protocol/sovel_project.h"
 #include "protocol/sovel_proposition.h"
@@ -25,8 +26,10 @@ void add_keys(const std::vector<std::pair<int, int>>& pairs, int id, std::set<in
 void TopicReferences::build(const Topics& topics) {
     children_.clear();
     referrers_.clear();
-    topic_count_ = topics.size();
+    topics_.clear();
+    topics_.reserve(topics.size());
     for (const auto& [key, topic] : topics) {
+        topics_.push_back(topic.get());
         if (topic->is_a_proposition()) {
             if (auto proposition = dynamic_cast<const SovelProposition*>(topic.get())) {
                 children_.emplace_back(proposition->competition, key);
@@ -62,6 +65,12 @@ void TopicReferences::build(const Topics& topics) {
     }
     sort_unique(children_);
     sort_unique(referrers_);
+    std::sort(topics_.begin(), topics_.end(), std::less<const SovelTopic*>());
+}
+
+bool TopicReferences::built_from(const SovelTopic* topic) const {
+    return std::binary_search(topics_.begin(), topics_.end(), topic,
+                              std::less<const SovelTopic*>());
 }
 
 void TopicReferences::add_children(int id, std::set<int>& out) const {

@@ -101,6 +101,7 @@ void get(WSCvssocket* socket, Message& request) {
         request.numbers[0] == project.revision) {
         reply.code = message_unchanged;
     } else {
+        project.revision = 0;  // as created: the whole reading alone decides
         if (!readable || !load(storage, request.strings[0], project))
             return;
         if (!request.numbers.empty() && request.numbers[0] == project.revision) {

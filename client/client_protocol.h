@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/client_state.h"
+#include "client/shown_project.h"
 
 class SovelProject;
 class SovelTopic;
@@ -20,12 +21,15 @@ inline constexpr std::size_t max_reply_size = 64u * 1024u * 1024u;
 bool read_reply(WSCvcsocket* socket, std::vector<unsigned char>& reply);
 
 // The reply reader of the get. A project reply (message_project with its text) is decoded into
-// `project` (always sovel_project) and then shown: the note field is refilled unless the user is
-// editing it, the index is rebuilt with send_protocol_processing set, the bookmark list is
-// rebuilt and the topic viewer refreshed. Every other reply changes nothing and shows nothing.
+// `project` (always sovel_project), `source` becomes sovel_project_source and the bookmarks
+// become those kept for the project's hash; then it is shown: the note field is refilled unless
+// the user is editing it, the index is rebuilt with send_protocol_processing set, the bookmark
+// list is rebuilt and the topic viewer refreshed. Every other reply changes nothing and shows
+// nothing.
 class ClientProtocolGet final : public ClientProtocol {
   public:
     SovelProject* project = nullptr;  // not owned
+    ProjectAddress source;            // the address the get asked
 
     void operator()(WSCvcsocket* socket) override;
 };

@@ -6,6 +6,7 @@
 #include "client/configuration.h"
 #include "client/expose_message.h"
 #include "client/mainwindow.h"
+#include "client/shown_project.h"
 #include "protocol/sovel_project.h"
 #include "toolkit/WS.h"
 
@@ -27,6 +28,11 @@ void mainwindow_connect_button_activate(WSCbase*) {
 
     client_socket->setProperty(WSNip, mainwindow_host_input->getString().str());
     client_socket->setProperty(WSNport, port);
+    // Another server or project: its topics must not be shown, nor its ids sent, under the
+    // earlier project's name, also when its first get fails.
+    if (request_address() != sovel_project_source) {
+        empty_shown_project();
+    }
 
     mainwindow_host_input->setProperty(WSNdet, false);
     mainwindow_port_input->setProperty(WSNdet, false);

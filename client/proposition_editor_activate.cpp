@@ -18,13 +18,8 @@ constexpr long editor_type_plan = 0;
 constexpr long editor_type_factor = 1;
 constexpr long editor_type_union = 2;
 
-bool names_a_competition(int id) {
-    const auto found = sovel_project.topics.find(id);
-    return found != sovel_project.topics.end() && found->second->get_type() == 3;
-}
-
 std::unique_ptr<SovelUnion> construct_union(const std::string& name, int competition) {
-    if (name.empty() || competition < 1 || !names_a_competition(competition)) {
+    if (name.empty() || competition < 1 || !names_a_competition(sovel_project, competition)) {
         return nullptr;
     }
     auto built = std::make_unique<SovelUnion>();
@@ -46,7 +41,7 @@ std::unique_ptr<SovelAtomicProposition> construct_atomic(long type, const std::s
     }
     if (competition < 1) {
         competition = 0;
-    } else if (!names_a_competition(competition)) {
+    } else if (!names_a_competition(sovel_project, competition)) {
         return nullptr;
     }
     std::unique_ptr<SovelAtomicProposition> built;
@@ -66,8 +61,11 @@ std::unique_ptr<SovelProposition> construct_proposition_from_proposition_editor(
     const long type = proposition_editor_type_option->getValue();
     const long temperature = proposition_editor_temperture_option->getValue();
     const std::string name = proposition_editor_name_input->getString().str();
-    const int competition =
-        typed_id_or_zero(proposition_editor_competition_input->getString().str());
+    int competition = 0;
+    if (!read_typed_id_or_zero(proposition_editor_competition_input->getString().str(),
+                               competition)) {
+        return nullptr;
+    }
 
     std::unique_ptr<SovelProposition> proposition;
     if (type == editor_type_union) {

@@ -16,7 +16,11 @@ std::unique_ptr<SovelScheme> get_scheme_from_scheme_editor() {
     scheme->project = &sovel_project;
     const long rows = scheme_editor_list->getNum();
     for (long row = 0; row < rows; ++row) {
-        scheme->propositions.insert(typed_id_or_zero(scheme_editor_list->getItem(row).str()));
+        int id = 0;
+        if (!read_typed_id_or_zero(scheme_editor_list->getItem(row).str(), id)) {
+            return nullptr;
+        }
+        scheme->propositions.insert(id);
     }
     scheme->temperture_value =
         static_cast<SovelTopic::temperture>(scheme_editor_temperture_option->getValue());
@@ -32,7 +36,7 @@ void scheme_editor_activate(WSCbase* dialog) {
         return;
     }
     const std::unique_ptr<SovelScheme> scheme = get_scheme_from_scheme_editor();
-    if (!scheme->valid()) {
+    if (scheme == nullptr || !scheme->valid()) {
         return;
     }
     const std::string text = scheme->encode();

@@ -19,7 +19,7 @@ void statement_editor_activate(WSCbase* dialog) {
         return;
     }
     const std::unique_ptr<SovelStatement> statement = get_statament_form_statement_editor();
-    if (!statement->valid()) {
+    if (statement == nullptr || !statement->valid()) {
         return;
     }
     const std::string text = statement->encode();

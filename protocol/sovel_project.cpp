@@ -11,6 +11,7 @@
 #include "protocol/sovel_proposition.h"
 #include "protocol/text_codec.h"
 #include "protocol/topic_prefetch.h"
+#include "protocol/topic_references.h"
 #include "protocol/topic_text.h"
 
 namespace {
@@ -99,11 +100,26 @@ void decode_counter(const std::string& source, uint32_t& position, uint32_t& fie
 
 SovelProject::SovelProject() : hash(static_cast<uint32_t>(std::rand())) {}
 
-SovelProject::~SovelProject() = default;
+SovelProject::~SovelProject() {
+    // The topics tell the project of their end, so they go while it is whole.
+    topics.clear();
+}
 
 void SovelProject::clear() {
     note.clear();
     topics.clear();
+}
+
+const TopicReferences& SovelProject::references() const {
+    if (references_ == nullptr) {
+        references_ = std::make_unique<TopicReferences>();
+    }
+    // A topic added alone changes the count; one replaced or removed was destroyed.
+    if (references_stale_ || references_->topic_count() != topics.size()) {
+        references_->build(topics);
+        references_stale_ = false;
+    }
+    return *references_;
 }
 
 std::string SovelProject::encode() const {
@@ -131,6 +147,7 @@ bool SovelProject::decode(const std::string& source) {
     // an id that is read again, of exactly the class read, is read into in place (its map node,
     // its strings' memory and its sets' nodes stay), one of another class is replaced, and one
     // whose id is not read again is destroyed. The result is what a new project reads.
+    references_stale_ = true;
     note.clear();
     uint32_t position = 0;
     decode_revision(source, position);

@@ -13,6 +13,7 @@
 #include <string>
 
 class SovelProject;
+class TopicReferences;
 
 // Number and name routines of the project text, shared with the client's settings file.
 class SovelCode {
@@ -41,6 +42,8 @@ class SovelTopic {
     SovelTopic() = default;
     SovelTopic(const SovelTopic&) = delete;
     SovelTopic& operator=(const SovelTopic&) = delete;
+    // Tells `project`, when set, that its references are to be built anew: a stored topic is
+    // destroyed when it is replaced or removed. A topic must not outlive the project it points to.
     virtual ~SovelTopic();
 
     // The topic text: type letter, temperature letter and the fields of the class.
@@ -177,6 +180,13 @@ class SovelProject {
     // Empties the note and destroys every topic; revision and hash stay.
     void clear();
 
+    // Which topics refer to which, for children and neighbours. Built on the first call after
+    // `topics` changed: after decode, and after a topic was added to, replaced in or removed from
+    // `topics` directly. A program that changes `competition`, `members`, `assumptions`,
+    // `conclusion` or `propositions` of a topic already stored calls references_changed().
+    const TopicReferences& references() const;
+    void references_changed() const { references_stale_ = true; }
+
     // The project text: revision line, hash line, note block, then "#" id and the topic text for
     // every topic in ascending id order. Texts the format cannot carry are written so that the
     // text still reads back field by field: a line feed in a name or mode text is written as a
@@ -201,4 +211,8 @@ class SovelProject {
     void decode_hash(const std::string& source, uint32_t& position);
     // Reads the note up to three line feeds in a row, which are consumed.
     void decode_note(const std::string& source, uint32_t& position);
+
+  private:
+    mutable std::unique_ptr<TopicReferences> references_;
+    mutable bool references_stale_ = true;
 };

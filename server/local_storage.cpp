@@ -47,6 +47,16 @@ void LocalStorage::write(const std::string& name, const std::string& content) {
     }
 }
 
+bool LocalStorage::read_start(const std::string& name, size_t limit, std::string& content,
+                              bool& whole) {
+    if (WSGFreadTextFileStart(filename(name), limit, content, whole) != WSTextFileRead::unreadable)
+        return true;
+    int error = errno;
+    std::fprintf(stderr, "sovel_server: could not read project %s in %s: %s\n",
+                 log_name(name).c_str(), shown_directory().c_str(), std::strerror(error));
+    return false;
+}
+
 void LocalStorage::remove_temporary_files() {
     WSGFremoveTemporaryFiles(directory.isEmpty() ? WSCstring(".") : directory);
 }

@@ -39,6 +39,10 @@ class LocalStorage {
     // before its file exists.
     void write(const std::string& name, const std::string& content);
 
+    // As read, for at most the first `limit` bytes of what read would give; `whole` tells whether
+    // that is all of it. Content and `whole` are left as they were when the project has no file.
+    bool read_start(const std::string& name, size_t limit, std::string& content, bool& whole);
+
     // Removes the temporary files that a server killed in the middle of a change left in the
     // storage directory; projects, backups and other files stay.
     void remove_temporary_files();

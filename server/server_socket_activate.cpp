@@ -12,9 +12,8 @@
 
 namespace {
 
-// Reads the request's bytes. Reading goes on until a read brings the message's terminating 0x00,
-// the peer closes, or a read fails, which includes a silence longer than the socket's time-out:
-// a request that arrives in pieces is read whole, and a stalled one is ended.
+// Reads the request's bytes. Reading goes on until a read brings the message's terminating 0x00
+// or the socket has no more bytes of the request (0) or fails.
 void read_request(WSCvssocket* socket, std::vector<unsigned char>& request_bytes) {
     unsigned char block[protocol_buffer_size];
     for (;;) {
@@ -72,17 +71,43 @@ void store(LocalStorage& storage, const std::string& name, SovelProject& project
     storage.write(name, project.encode());
 }
 
+// The revision line leads the project text; this much of the file holds it in every file that
+// a writer made.
+constexpr size_t revision_line_limit = 4096;
+
+// Reads from the start of the project's file only the revision that a whole reading would give,
+// into `project`. False when the start does not tell it (a revision of more digits than the start
+// holds), and when the file is there but cannot be read, which `readable` tells.
+bool read_revision(LocalStorage& storage, const std::string& name, SovelProject& project,
+                   bool& readable) {
+    std::string start;
+    bool whole = true;  // a project without a file reads as the empty text
+    readable = storage.read_start(name, revision_line_limit, start, whole);
+    if (!readable || (!whole && start.find_first_not_of("0123456789") == std::string::npos))
+        return false;
+    uint32_t position = 0;
+    project.decode_revision(start, position);
+    return true;
+}
+
+// An unchanged get is answered from the revision line; the project is read whole only to be sent.
 void get(WSCvssocket* socket, Message& request) {
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
-        return;
     Message reply;
-    if (!request.numbers.empty() && request.numbers[0] == project.revision) {
+    bool readable = true;
+    if (!request.numbers.empty() && read_revision(storage, request.strings[0], project, readable) &&
+        request.numbers[0] == project.revision) {
         reply.code = message_unchanged;
     } else {
-        reply.code = message_project;
-        reply.strings.push_back(project.encode());
+        if (!readable || !load(storage, request.strings[0], project))
+            return;
+        if (!request.numbers.empty() && request.numbers[0] == project.revision) {
+            reply.code = message_unchanged;
+        } else {
+            reply.code = message_project;
+            reply.strings.push_back(project.encode());
+        }
     }
     std::vector<unsigned char> bytes;
     reply.encode(bytes);

@@ -323,7 +323,7 @@ TEST_F(ConnectionTest, AnotherProjectWithTheSameRevisionIsFetchedWhole) {
     wstest::click(mainwindow_disconnect_button);
     mainwindow_project_input->setProperty(WSNlabelString, "second");
     wstest::click(mainwindow_connect_button);
-    EXPECT_TRUE(message_send.numbers.empty());
+    EXPECT_EQ(message_send.numbers, (std::vector<uint32_t>{0}));
     EXPECT_EQ(sovel_project.hash, 99u);
     EXPECT_EQ(index_list_cache, (std::vector<int>{1}));
     EXPECT_EQ(text_of(mainwindow_project_note), "Second note");

@@ -28,6 +28,28 @@ TEST(CommandLine, ServesTheDirectoryGivenOnThePortGiven) {
     EXPECT_EQ(reply.text, "3.\n8.\nhello\n\n\n");
 }
 
+TEST(CommandLine, ArgumentsThatQtKnowsAreTheStorageFolderAndThePort) {
+    // As options, "-platform PORT" would end the program and "-reverse" would be taken away.
+    for (const char* folder : {"-platform", "-reverse"}) {
+        SCOPED_TRACE(folder);
+        support::TempDir root;
+        std::filesystem::create_directory(root.path() + "/" + folder);
+        support::write_file(root.path() + "/" + folder + "/sandbox.sovel", "4.\n9.\nhi\n\n\n");
+        const int port = support::free_port();
+        const int pid = support::spawn_server({folder, std::to_string(port)}, {root.path(), ""});
+        for (int attempt = 0;
+             attempt < 1500 && !support::port_accepts(port) && support::server_running(pid);
+             ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        frames::Reply reply =
+            frames::read_reply(support::exchange(port, frames::request(1, {}, {"sandbox"})));
+        support::kill_server(pid);
+        EXPECT_EQ(reply.code, 3);
+        EXPECT_EQ(reply.text, "4.\n9.\nhi\n\n\n");
+    }
+}
+
 // The first line the server writes on standard error, waiting up to 30 seconds for it.
 std::string first_server_line(const std::string& errors) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

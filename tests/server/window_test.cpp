@@ -14,6 +14,7 @@
 #include "server/main_window.h"
 #include "server/procedures.h"
 #include "tests/support/support.h"
+#include "toolkit/bindings.h"
 #include "toolkit/peers.h"
 #include "toolkit/testing.h"
 
@@ -129,6 +130,11 @@ TEST_F(WindowTest, WidgetsAsBuilt) {
     EXPECT_EQ(number_of(main_window, WSNvis), 1);
     EXPECT_EQ(controls_state(), "sensitive");
     EXPECT_FALSE(listening());
+}
+
+// The window as its builder made it: every procedure bound by name is registered.
+TEST_F(WindowTest, EveryBoundProcedureCanRun) {
+    EXPECT_EQ(wsi::unregistered_procedures(), std::vector<std::string>{});
 }
 
 TEST_F(WindowTest, ColoursOfEveryWidget) {

@@ -174,6 +174,69 @@ TEST_F(TextFileTest, ReadIntoTellsAMissingFileFromAnUnreadableOne) {
     }
 }
 
+// The start of a file is what a whole reading gives, cut to the limit, and says whether it is all.
+TEST_F(TextFileTest, ReadStartGivesTheStartOfAWholeReading) {
+    const std::string zero_after_limit = std::string("12345678") + '\0' + "tail";
+    const std::string zero_at_limit = std::string("1234") + '\0' + "tail";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t limit;
+    };
+    const Case cases[] = {
+        {"empty", "", 4},
+        {"shorter", "7.\n", 4},
+        {"exactly the limit", "7.\n9", 4},
+        {"one byte more", "7.\n9.", 4},
+        {"much longer", std::string(100000, '1') + ".\n", 4096},
+        {"a zero before the limit", std::string("7.") + '\0' + "more text", 8},
+        {"a zero right after the limit", zero_at_limit, 4},
+        {"a zero beyond the limit", zero_after_limit, 4},
+        {"limit 0", "7.\n", 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        put(path, row.bytes);
+        std::string whole_text;
+        const bool holds_zero = row.bytes.find('\0') != std::string::npos;
+        ASSERT_EQ(WSGFreadTextFileInto(path.c_str(), whole_text),
+                  holds_zero ? WSTextFileRead::cut : WSTextFileRead::read);
+        std::string start = "previous";
+        bool whole = false;
+        ASSERT_EQ(WSGFreadTextFileStart(path.c_str(), row.limit, start, whole),
+                  WSTextFileRead::read);
+        EXPECT_EQ(start, whole_text.substr(0, row.limit));
+        EXPECT_EQ(whole, whole_text.size() <= row.limit);
+    }
+
+    struct Failure {
+        const char* name;
+        std::function<void()> arrange;
+        WSTextFileRead expected;
+        int error;
+    };
+    const std::vector<Failure> failures = {
+        {"no file", [] {}, WSTextFileRead::missing, 0},
+        {"a folder", [&] { fs::create_directory(path); }, WSTextFileRead::unreadable, EISDIR},
+        {"an I/O error", [&] { fs::create_symlink("/proc/self/mem", path); },
+         WSTextFileRead::unreadable, EIO},
+    };
+    for (const Failure& row : failures) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(path);
+        row.arrange();
+        std::string start = "previous";
+        bool whole = false;
+        errno = 0;
+        EXPECT_EQ(WSGFreadTextFileStart(path.c_str(), 16, start, whole), row.expected);
+        if (row.expected == WSTextFileRead::unreadable) {
+            EXPECT_EQ(errno, row.error);
+        }
+        EXPECT_EQ(start, "previous");
+        EXPECT_FALSE(whole);
+    }
+}
+
 TEST_F(TextFileTest, ReadIntoReplacesTheContentWithTheWholeFile) {
     std::string content = "previous content";
     const std::string large = std::string(200001, 'x') + "end";

@@ -265,13 +265,18 @@ void sync_directory(const std::string& directory) {
     ::close(fd);
 }
 
+// Whether a failed open or read means that nothing is there: no file of that name, a folder on the
+// way missing, or a name that no file can have here.
+bool means_missing(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
+
 }  // namespace
 
 WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content) {
     std::string read_content;
     int error = read_whole_file(path.str(), read_content);
-    // Nothing there, or a name that no file can have here.
-    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG)
+    if (means_missing(error))
         return WSTextFileRead::missing;
     if (error != 0) {
         WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
@@ -286,6 +291,47 @@ WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content)
     }
     content = std::move(read_content);
     return result;
+}
+
+WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::string& content,
+                                     bool& whole) {
+    // One byte beyond the limit tells whether the file goes on.
+    std::string start(limit + 1, '\0');
+    size_t used = 0;
+    int error = 0;
+    int fd = open_for_reading(path.str());
+    if (fd < 0) {
+        error = errno;
+    } else {
+        while (used < start.size()) {
+            ssize_t got = ::read(fd, start.data() + used, start.size() - used);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                error = errno;
+            if (got <= 0)
+                break;
+            used += static_cast<size_t>(got);
+        }
+        ::close(fd);
+    }
+    if (means_missing(error))
+        return WSTextFileRead::missing;
+    if (error != 0) {
+        WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
+        errno = error;
+        return WSTextFileRead::unreadable;
+    }
+    start.resize(used);
+    size_t end = start.find('\0');
+    bool ends = end != std::string::npos || used <= limit;
+    if (end != std::string::npos)
+        start.resize(end);
+    if (start.size() > limit)
+        start.resize(limit);
+    content = std::move(start);
+    whole = ends;
+    return WSTextFileRead::read;
 }
 
 WSCstring* WSGFreadTextFile(const WSCstring& path, long /*encoding*/) {

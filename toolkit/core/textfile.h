@@ -30,6 +30,12 @@ enum class WSTextFileRead {
 // 0x00 byte. `content` changes only on `read` and `cut`; on `unreadable`, errno tells why.
 WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content);
 
+// Reads the start of the file at `path`: what WSGFreadTextFileInto would give, cut to at most
+// `limit` bytes, into `content`. `whole` tells whether that is the whole of what it would give.
+// Results and errno as for WSGFreadTextFileInto; `content` and `whole` change only on `read`.
+WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::string& content,
+                                     bool& whole);
+
 // Makes `text` the content of the file at `path` and keeps the previous content in
 // `path` + ".bak". When the file already holds exactly `text`, nothing is written and no backup
 // is made. Otherwise the new text is written completely and synced under a temporary name in the

@@ -109,7 +109,7 @@ TEST_F(FieldsTest, MaximumLengthAndInputMethod) {
     wstest::type_text(port, "1234567");
     EXPECT_EQ(port->getString().str(), "12345");
     // A longer text set by the program is shown whole, and is what the field gives back.
-    for (const std::string text : {"0016200", "123456", "12", "\xE6\x97\xA5" "1234567"}) {
+    for (const std::string text : {"0016200", "123456", "12", "1234567\xE6\x97\xA5"}) {
         SCOPED_TRACE(text);
         port->setProperty(WSNlabelString, text);
         EXPECT_EQ(edit->text().toStdString(), text);
@@ -118,7 +118,7 @@ TEST_F(FieldsTest, MaximumLengthAndInputMethod) {
     }
     // Setting the limit again leaves the text shown whole; the user still types no more.
     port->setProperty(WSNmaxLength, 5);
-    EXPECT_EQ(edit->text().toStdString(), "\xE6\x97\xA5" "1234567");
+    EXPECT_EQ(edit->text().toStdString(), "1234567\xE6\x97\xA5");
     wstest::type_text(port, "1234567");
     EXPECT_EQ(port->getString().str(), "12345");
     auto* user = make<WSCvifield>(window, "user");

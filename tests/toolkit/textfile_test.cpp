@@ -469,10 +469,12 @@ TEST_F(TextFileTest, BackupIsACopyWhereTheFileSystemHasNoLinks) {
     EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
 }
 
-// A writer killed at random moments must leave one whole version under the file's name.
+// A writer killed at random moments must leave one whole version under the file's name, and the
+// backup under its own.
 TEST_F(TextFileTest, KilledWriterLeavesTheOldOrTheNewVersionNeverACutOne) {
     const std::string first(1 << 20, 'a');
     const std::string second((1 << 20) + 7, 'b');
+    ASSERT_EQ(replace(path, second), 0);
     ASSERT_EQ(replace(path, first), 0);
     std::mt19937 random(7);
     for (int round = 0; round < 12; ++round) {
@@ -490,17 +492,13 @@ TEST_F(TextFileTest, KilledWriterLeavesTheOldOrTheNewVersionNeverACutOne) {
         ::waitpid(child, nullptr, 0);
         std::string content = get(path);
         EXPECT_TRUE(content == first || content == second) << "size " << content.size();
-        if (fs::exists(backup)) {
-            std::string kept = get(backup);
-            EXPECT_TRUE(kept == first || kept == second) << "backup size " << kept.size();
-        }
+        // There was a backup before, so there is one whatever moment the kill came.
+        std::string kept = get(backup);
+        EXPECT_TRUE(kept == first || kept == second) << "backup size " << kept.size();
     }
-    // What the killed writers left beside the file is found by the names they gave it. (A kill
-    // between the old backup's removal and the new one's rename leaves no backup.)
+    // What the killed writers left beside the file is found by the names they gave it.
     WSGFremoveTemporaryFiles(directory.c_str());
-    std::set<std::string> left = names();
-    left.erase("sandbox.sovel.bak");
-    EXPECT_EQ(left, std::set<std::string>{"sandbox.sovel"});
+    EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
 }
 
 TEST(TextFileTrace, PrintsOnlyWhenTheTraceVariableIsSet) {

@@ -231,7 +231,9 @@ bool copy_temporary(const std::string& path, const std::string& backup, mode_t m
 }
 
 // Makes the current file at `path` the backup, replacing an older one. The new backup is complete
-// under a temporary name before the old one goes, so a failure leaves the old backup in place.
+// under a temporary name, then takes the backup's name in one rename, so there is a backup at
+// every moment and a failure leaves the old one in place. (The renamed file is the current file,
+// whose content is already on disk, so the rename over an existing name starts no writeback.)
 bool make_backup(const std::string& path, const std::string& backup, mode_t mode) {
     std::string temporary;
     if (!link_temporary(path, backup, temporary)) {
@@ -243,9 +245,7 @@ bool make_backup(const std::string& path, const std::string& backup, mode_t mode
             return false;
         }
     }
-    // Removing the old backup before the rename is much cheaper on ext4 than renaming over it.
-    if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) ||
-        ::rename(temporary.c_str(), backup.c_str()) != 0) {
+    if (::rename(temporary.c_str(), backup.c_str()) != 0) {
         int error = errno;
         WSGFtrace("textfile: cannot replace %s: %s\n", backup.c_str(), std::strerror(error));
         ::unlink(temporary.c_str());

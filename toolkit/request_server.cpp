@@ -223,7 +223,8 @@ void RequestServer::acceptConnections() {
             continue;
         }
         if (readers_.size() >= limits_.reading_connections && !readers_.empty())
-            drop(readers_.front(), "too many connections are being read");
+            drop(readers_.front(), "more than " + std::to_string(limits_.reading_connections) +
+                                       " connections are being read");
         auto owned = std::make_unique<Connection>();
         Connection* connection = owned.get();
         connection->fd = fd;
@@ -272,7 +273,8 @@ bool RequestServer::append(Connection* connection, const unsigned char* bytes, s
     std::vector<unsigned char>& request = connection->bytes;
     std::size_t size = request.size() + count;
     if (size > limits_.request_bytes) {
-        drop(connection, "its request is longer than the limit");
+        drop(connection,
+             "its request is longer than " + std::to_string(limits_.request_bytes) + " bytes");
         return false;
     }
     if (size > request.capacity()) {
@@ -297,7 +299,8 @@ bool RequestServer::append(Connection* connection, const unsigned char* bytes, s
 
 void RequestServer::dropOldReaders() {
     while (held_request_bytes_ > limits_.held_request_bytes && !readers_.empty())
-        drop(readers_.front(), "the requests in progress hold more bytes than the limit");
+        drop(readers_.front(), "the requests in progress hold more than " +
+                                   std::to_string(limits_.held_request_bytes) + " bytes");
 }
 
 void RequestServer::complete(Connection* connection) {
@@ -433,7 +436,9 @@ void RequestServer::dropOldReplies(const Connection* keep) {
     while ((held_reply_bytes_ > limits_.held_reply_bytes ||
             replying_.size() > limits_.replying_connections) &&
            replying_.front() != keep) {
-        drop(replying_.front(), "the replies in flight exceed the limit");
+        drop(replying_.front(), "the replies still leaving exceed " +
+                                    std::to_string(limits_.held_reply_bytes) + " bytes or " +
+                                    std::to_string(limits_.replying_connections) + " connections");
     }
 }
 
@@ -472,8 +477,8 @@ void RequestServer::expireDeadlines() {
         armDeadline(*earliest);
 }
 
-void RequestServer::drop(Connection* connection, const char* reason) {
-    std::fprintf(stderr, "%s: dropped a connection: %s\n", log_name_.c_str(), reason);
+void RequestServer::drop(Connection* connection, const std::string& reason) {
+    std::fprintf(stderr, "%s: dropped a connection: %s\n", log_name_.c_str(), reason.c_str());
     close(connection, false);
 }
 

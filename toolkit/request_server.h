@@ -94,7 +94,7 @@ class RequestServer {
     // Ends a connection in any stage. `graceful` first reads away what the peer sent beyond its
     // request, so that the close does not turn into a reset that could cost the peer its reply.
     void close(Connection* connection, bool graceful);
-    void drop(Connection* connection, const char* reason);
+    void drop(Connection* connection, const std::string& reason);
     void dropOldReaders();
     void dropOldReplies(const Connection* keep);
     void armDeadline(Clock::time_point deadline);

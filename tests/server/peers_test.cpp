@@ -250,6 +250,29 @@ TEST_F(OwnServerTest, OversizedStreamIsDroppedAndTheServerAnswersAfterwards) {
     EXPECT_EQ(lines.find("dropped", first + 1), std::string::npos) << lines;
 }
 
+// A client that sends a change and at once asks for the project, on a new connection, sees its
+// change, even when the change connection was taken before its bytes came and the server was
+// busy (here: stopped) while the change and the get arrived.
+TEST_F(OwnServerTest, GetRightAfterAChangeSeesTheChange) {
+    support::ServerProcess server(storage_);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string note = "note " + std::to_string(round);
+        auto change = std::make_unique<Peer>(server.port());
+        std::this_thread::sleep_for(50ms);  // taken by the server, with nothing to read yet
+        ::kill(server.pid(), SIGSTOP);
+        ASSERT_TRUE(change->send(frames::request(2, {}, {"in_order", "alice", note})));
+        change.reset();
+        Peer get(server.port());
+        ASSERT_TRUE(get.send(frames::request(1, {}, {"in_order"})));
+        ::kill(server.pid(), SIGCONT);
+        frames::ProjectText text =
+            frames::split_project(frames::read_reply(get.receive_until_ended()).text);
+        EXPECT_EQ(text.revision, static_cast<uint32_t>(round + 1));
+        EXPECT_EQ(text.rest, note + "\n\n\n");
+    }
+}
+
 // The peers of a burst connect while the server is stopped (as it is while a long request is
 // served), each writes a change and closes at once: every connection is taken by the system's
 // listen queue, and every change is stored once the server runs again.

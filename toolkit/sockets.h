@@ -49,9 +49,12 @@ class WSCvcsocket : public WSCbase {
 // connections are read as they arrive. A connection's request is complete when the last byte
 // received so far is 0x00 and no more are waiting, when the peer closes or half-closes, on a
 // receive error, or when its time runs out. Complete requests are served strictly one at a time,
-// in the order they completed: the activate procedures (trigger 2) run with read() and write()
-// bound to the request; when they return, what they wrote leaves in the background and the
-// connection is closed once it has left. A half-closed peer still gets its reply.
+// never waiting for one that is not complete; of those complete, the one whose connection was
+// taken first goes first, after what older connections have already received has been read (so
+// a change and the get that its client sends right after it are served in that order). The
+// activate procedures (trigger 2) run with read() and write() bound to the request; when they
+// return, what they wrote leaves in the background and the connection is closed once it has
+// left. A half-closed peer still gets its reply.
 //
 // WSNtimeout: a connection has WSNtimeout seconds from its accept to deliver its request, and
 // its reply as long to leave once the procedures have returned; past the first the request is

@@ -202,6 +202,10 @@ int ServerProcess::port() const {
     return port_;
 }
 
+int ServerProcess::pid() const {
+    return pid_;
+}
+
 void ServerProcess::stop() {
     if (pid_ < 0)
         return;

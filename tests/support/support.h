@@ -50,6 +50,8 @@ class ServerProcess {
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     int port() const;
+    // The server's process id, for signals; -1 once stopped.
+    int pid() const;
     // Kills the server at once (SIGKILL) and reaps it; does nothing the second time.
     void stop();
 

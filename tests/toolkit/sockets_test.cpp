@@ -467,7 +467,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 // A peer that connects first and completes its request last waits for the others; a request
 // that completes while another is served waits its turn.
-TEST_F(SocketTest, ServerServesCompleteRequestsOneAtATimeInTheOrderTheyComplete) {
+TEST_F(SocketTest, ServerServesCompleteRequestsOneAtATimeWithoutWaitingForIncompleteOnes) {
     int port = 0;
     auto server = make_server(0, &port);
     ASSERT_NE(server, nullptr);

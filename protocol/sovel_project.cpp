@@ -11,6 +11,7 @@
 #include "protocol/sovel_proposition.h"
 #include "protocol/text_codec.h"
 #include "protocol/topic_prefetch.h"
+#include "protocol/topic_references.h"
 #include "protocol/topic_text.h"
 
 namespace {
@@ -99,11 +100,26 @@ void decode_counter(const std::string& source, uint32_t& position, uint32_t& fie
 
 SovelProject::SovelProject() : hash(static_cast<uint32_t>(std::rand())) {}
 
-SovelProject::~SovelProject() = default;
+SovelProject::~SovelProject() {
+    // The topics tell the project of their end, so they go while it is whole.
+    topics.clear();
+}
 
 void SovelProject::clear() {
     note.clear();
     topics.clear();
+}
+
+const TopicReferences& SovelProject::references() const {
+    if (references_ == nullptr) {
+        references_ = std::make_unique<TopicReferences>();
+    }
+    // A topic added alone changes the count; one replaced or removed was destroyed.
+    if (references_stale_ || references_->topic_count() != topics.size()) {
+        references_->build(topics);
+        references_stale_ = false;
+    }
+    return *references_;
 }
 
 std::string SovelProject::encode() const {
@@ -125,12 +141,13 @@ std::string SovelProject::encode() const {
     return out;
 }
 
-void SovelProject::decode(const std::string& source) {
+bool SovelProject::decode(const std::string& source) {
     // The client reads every reply into the same project, and a reply mostly holds the topics
     // of the one before. So the earlier topics are not all destroyed first: an earlier topic under
     // an id that is read again, of exactly the class read, is read into in place (its map node,
     // its strings' memory and its sets' nodes stay), one of another class is replaced, and one
     // whose id is not read again is destroyed. The result is what a new project reads.
+    references_stale_ = true;
     note.clear();
     uint32_t position = 0;
     decode_revision(source, position);
@@ -139,6 +156,8 @@ void SovelProject::decode(const std::string& source) {
 
     const char* data = source.data();
     uint32_t size = sovel_text::readable_size(source);
+    // Set when an entry of an unknown type letter is passed over: its text is not read.
+    bool passed_over = false;
     if (topics.empty()) {
         // A project read for the first time: the topics are read first and the map is built
         // after them in one sweep, so that its nodes are allocated one after the other and the
@@ -155,7 +174,7 @@ void SovelProject::decode(const std::string& source) {
                 break;
             }
             char letter = data[position++];
-            visit_topic_class(letter, [&]<class Topic>(Topic*) {
+            passed_over |= !visit_topic_class(letter, [&]<class Topic>(Topic*) {
                 read.emplace_back(id, read_new_topic<Topic>(data, size, position, this));
             });
         }
@@ -164,7 +183,7 @@ void SovelProject::decode(const std::string& source) {
         for (auto& [id, topic] : read) {
             topics.insert_or_assign(topics.end(), id, std::move(topic));
         }
-        return;
+        return !passed_over && position >= source.size();
     }
 
     // Entries before `unread` hold topics of this reading; entries from `unread` on hold earlier
@@ -181,7 +200,7 @@ void SovelProject::decode(const std::string& source) {
             break;
         }
         char letter = data[position++];
-        visit_topic_class(letter, [&]<class Topic>(Topic*) {
+        passed_over |= !visit_topic_class(letter, [&]<class Topic>(Topic*) {
             if (id <= last_id) {
                 ascending = false;
             }
@@ -209,6 +228,7 @@ void SovelProject::decode(const std::string& source) {
         });
     }
     topics.erase(unread, topics.end());
+    return !passed_over && position >= source.size();
 }
 
 std::string SovelProject::encode_revision() const {

@@ -13,6 +13,7 @@
 #include <string>
 
 class SovelProject;
+class TopicReferences;
 
 // Number and name routines of the project text, shared with the client's settings file.
 class SovelCode {
@@ -41,6 +42,8 @@ class SovelTopic {
     SovelTopic() = default;
     SovelTopic(const SovelTopic&) = delete;
     SovelTopic& operator=(const SovelTopic&) = delete;
+    // Tells `project`, when set, that its references are to be built anew: a stored topic is
+    // destroyed when it is replaced or removed. A topic must not outlive the project it points to.
     virtual ~SovelTopic();
 
     // The topic text: type letter, temperature letter and the fields of the class.
@@ -177,6 +180,13 @@ class SovelProject {
     // Empties the note and destroys every topic; revision and hash stay.
     void clear();
 
+    // Which topics refer to which, for children and neighbours. Built on the first call after
+    // `topics` changed: after decode, and after a topic was added to, replaced in or removed from
+    // `topics` directly. A program that changes `competition`, `members`, `assumptions`,
+    // `conclusion` or `propositions` of a topic already stored calls references_changed().
+    const TopicReferences& references() const;
+    void references_changed() const { references_stale_ = true; }
+
     // The project text: revision line, hash line, note block, then "#" id and the topic text for
     // every topic in ascending id order. Texts the format cannot carry are written so that the
     // text still reads back field by field: a line feed in a name or mode text is written as a
@@ -187,7 +197,10 @@ class SovelProject {
     // entry that does not begin with "#" and keeps what was read. A topic held under an id that
     // the text holds again, of exactly the class read there, is read into in place instead of
     // being destroyed and created anew (pointers to it stay valid); the result is the same.
-    void decode(const std::string& source);
+    // Returns whether the whole text was read: true when reading went on to the text's end
+    // without passing over an entry of an unknown type letter. A project read from a text that
+    // was not read whole must not be written back in its place: the part not read would be lost.
+    bool decode(const std::string& source);
 
     std::string encode_revision() const;
     std::string encode_hash() const;
@@ -198,4 +211,8 @@ class SovelProject {
     void decode_hash(const std::string& source, uint32_t& position);
     // Reads the note up to three line feeds in a row, which are consumed.
     void decode_note(const std::string& source, uint32_t& position);
+
+  private:
+    mutable std::unique_ptr<TopicReferences> references_;
+    mutable bool references_stale_ = true;
 };

@@ -1,6 +1,7 @@
 #include "protocol/sovel_proposition.h"
 
 #include "protocol/text_codec.h"
+#include "protocol/topic_references.h"
 #include "protocol/topic_text.h"
 
 namespace {
@@ -51,35 +52,6 @@ std::string proposition_abstract(const SovelProposition& proposition, int id, bo
     return text;
 }
 
-bool refers_to(const SovelTopic& topic, int id) {
-    switch (topic.get_type()) {
-        case 2:
-            if (auto topic_union = dynamic_cast<const SovelUnion*>(&topic)) {
-                return topic_union->members.count(id) != 0;
-            }
-            return false;
-        case 4:
-            if (auto statement = dynamic_cast<const SovelStatement*>(&topic)) {
-                if (statement->conclusion == id) {
-                    return true;
-                }
-                for (const SovelAssumption& assumption : statement->assumptions) {
-                    if (assumption.proposition == id) {
-                        return true;
-                    }
-                }
-            }
-            return false;
-        case 5:
-            if (auto scheme = dynamic_cast<const SovelScheme*>(&topic)) {
-                return scheme->propositions.count(id) != 0;
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 std::string SovelProposition::abstract(int id) const {
@@ -118,11 +90,7 @@ std::set<int> SovelProposition::neighbor(int id) const {
     if (project == nullptr) {
         return neighbors;
     }
-    for (const auto& [key, topic] : project->topics) {
-        if (refers_to(*topic, id)) {
-            neighbors.insert(key);
-        }
-    }
+    project->references().add_referrers(id, neighbors);
     return neighbors;
 }
 

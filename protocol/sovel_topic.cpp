@@ -3,7 +3,11 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
-SovelTopic::~SovelTopic() = default;
+SovelTopic::~SovelTopic() {
+    if (project != nullptr) {
+        project->references_changed();
+    }
+}
 
 char SovelTopic::encode_temperture(temperture value) {
     return sovel_text::temperture_letter(value);

@@ -103,9 +103,8 @@ WSCbase* _create_win_main_window() {
     mainwindow_server_socket->initialize();
     mainwindow_server_socket->setPropertyV(WSNname, "mainwindow_server_socket");
     mainwindow_server_socket->setPropertyV(WSNport, 8000);  // replaced at Connect
-    // Each read of a request waits this long for bytes at most, so a stalled client cannot
-    // hold the server, which serves one request at a time.
-    mainwindow_server_socket->setPropertyV(WSNtimeout, request_silence_limit);
+    // The socket's own deadlines: a request is read ahead whole before it is served.
+    mainwindow_server_socket->setPropertyV(WSNtimeout, 0);
     mainwindow_server_socket->setPropertyV(WSNvis, 1);
     mainwindow_server_socket->setPropertyV(WSNx, 220);
     mainwindow_server_socket->setPropertyV(WSNy, 79);

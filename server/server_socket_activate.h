@@ -8,10 +8,6 @@
 class WSCbase;
 class WSCvssocket;
 
-// Longest silence, in seconds, that one read of a request waits for further bytes. A client that
-// stalls holds the server (which serves one request at a time) at most this long per read.
-constexpr int request_silence_limit = 5;
-
 // Activate procedure of the server socket: reads one request from the accepted connection,
 // decodes it and acts on it. A get that names a project is answered with the project text or
 // with "unchanged"; a note, a new or replaced topic, a rename or a temperature change is applied

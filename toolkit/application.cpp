@@ -13,6 +13,7 @@
 #include <QStyleFactory>
 
 #include "toolkit/base.h"
+#include "toolkit/bindings.h"
 #include "toolkit/peers.h"
 
 namespace {
@@ -237,6 +238,7 @@ int start(int argc, char** argv) {
         std::function<void()> handler = WSGIappDev()->initHandlers()[i];
         handler();
     }
+    check_procedure_bindings();
     std::vector<WSCbase*> created = objects();
     for (WSCbase* object : created) {
         if (is_live(object)) {

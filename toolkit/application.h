@@ -79,6 +79,8 @@ std::string WSGFfontDescription(long font_number);
 
 // The toolkit's entry point: copies argv, creates the QApplication from the program's name alone
 // (no argument reaches Qt; QT_QPA_PLATFORM still picks the platform), runs the init handlers in
-// registration order, runs the initialise procedures (trigger 0) of every object once in creation
-// order, then the event loop until a window whose WSNexit is 1 is hidden or closed. Returns 0.
+// registration order, ends the program with one message naming every procedure bound by a name
+// that is not registered (toolkit/bindings.h), runs the initialise procedures (trigger 0) of every
+// object once in creation order, then the event loop until a window whose WSNexit is 1 is hidden
+// or closed. Returns 0.
 int _win_main(int argc, char** argv);

@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QNetworkProxy>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include "toolkit/core/textfile.h"
@@ -105,21 +104,6 @@ long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit,
     return cut ? -1 : end_result(*socket);
 }
 
-long receive_once(QTcpSocket* socket, unsigned char* buffer, long count, int limit) {
-    if (socket == nullptr || count < 0 || (count > 0 && buffer == nullptr))
-        return -1;
-    if (count == 0)
-        return 0;
-    if (socket->bytesAvailable() == 0) {
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            return end_result(*socket);
-        if (!socket->waitForReadyRead(limit) && socket->bytesAvailable() == 0)
-            return end_result(*socket);
-    }
-    qint64 taken = socket->read(reinterpret_cast<char*>(buffer), count);
-    return taken > 0 ? static_cast<long>(taken) : end_result(*socket);
-}
-
 // Sends what is still queued, then closes. Deleting a socket with queued bytes would drop them.
 void finish(QTcpSocket& socket, int limit) {
     if (socket.state() == QAbstractSocket::ConnectedState && flush(socket, limit)) {
@@ -144,56 +128,8 @@ class ClientPeer : public wsi::Peer {
     }
 };
 
-class ServerPeer : public wsi::Peer {
-  public:
-    explicit ServerPeer(WSCbase* owner) : Peer(owner) {
-        server.setProxy(QNetworkProxy::NoProxy);
-        QObject::connect(&server, &QTcpServer::newConnection, context(), [this] { serve(); });
-    }
-
-    void listen(long port) {
-        server.close();
-        if (!valid_port(port)) {
-            error = "port " + std::to_string(port) + " is outside 1 to 65535";
-        } else if (server.listen(QHostAddress::Any, static_cast<quint16>(port))) {
-            error.clear();
-        } else {
-            error = server.errorString().toStdString();
-        }
-        if (!error.empty())
-            WSGFtrace("WSCvssocket: cannot listen: %s\n", error.c_str());
-    }
-
-    // Serves every pending connection, oldest first. A call made while a connection is being
-    // served returns at once; the running loop takes the new connections in turn.
-    void serve() {
-        if (serving)
-            return;
-        serving = true;
-        while (QTcpSocket* accepted = server.nextPendingConnection()) {
-            accepted->setParent(nullptr);  // owned here alone, whatever happens to the server
-            std::unique_ptr<QTcpSocket> socket(accepted);
-            socket->setProxy(QNetworkProxy::NoProxy);
-            connection = socket.get();
-            owner()->execProcedure(WSEV_ACTIVATE);
-            connection = nullptr;
-            finish(*socket, wait_limit(owner()));
-        }
-        serving = false;
-    }
-
-    QTcpServer server;
-    QTcpSocket* connection = nullptr;
-    bool serving = false;
-    std::string error;
-};
-
 ClientPeer* client_peer(const WSCbase* object) {
     return static_cast<ClientPeer*>(object->peer());
-}
-
-ServerPeer* server_peer(const WSCbase* object) {
-    return static_cast<ServerPeer*>(object->peer());
 }
 
 bool is_socket_property(std::string_view name) {
@@ -289,64 +225,4 @@ long WSCvcsocket::read(unsigned char* buffer, long count) {
 bool WSCvcsocket::deadlinePassed() const {
     const ClientPeer* peer = client_peer(this);
     return peer != nullptr && peer->deadline_passed;
-}
-
-// ---- WSCvssocket ----
-
-WSCvssocket::WSCvssocket(WSCbase* parent, const char* instance_name)
-    : WSCbase(parent, instance_name) {}
-
-std::unique_ptr<wsi::Peer> WSCvssocket::createPeer() {
-    return std::make_unique<ServerPeer>(this);
-}
-
-bool WSCvssocket::acceptsProperty(std::string_view name) const {
-    return name == WSNrunning || is_socket_property(name) || WSCbase::acceptsProperty(name);
-}
-
-void WSCvssocket::initializeDefaults() {
-    storeProperty(WSNport, 0L);
-    storeProperty(WSNtimeout, 0L);
-    storeProperty(WSNrunning, 0L);
-}
-
-void WSCvssocket::propertyChanged(std::string_view name, const WSCvariant& value) {
-    if (name != WSNrunning) {
-        WSCbase::propertyChanged(name, value);
-        return;
-    }
-    ServerPeer* peer = server_peer(this);
-    if (value) {
-        peer->listen(getProperty(WSNport));
-    } else {
-        peer->server.close();
-        peer->error.clear();
-    }
-}
-
-bool WSCvssocket::currentProperty(std::string_view name, WSCvariant& value) const {
-    if (name == WSNrunning && peer() != nullptr) {
-        value = WSCvariant(server_peer(this)->server.isListening());
-        return true;
-    }
-    return WSCbase::currentProperty(name, value);
-}
-
-bool WSCvssocket::isKindOf(std::string_view name) const {
-    return name == "WSCvssocket" || WSCbase::isKindOf(name);
-}
-
-long WSCvssocket::read(unsigned char* buffer, long count) {
-    ServerPeer* peer = server_peer(this);
-    return peer ? receive_once(peer->connection, buffer, count, wait_limit(this)) : -1;
-}
-
-long WSCvssocket::write(const unsigned char* bytes, long count) {
-    ServerPeer* peer = server_peer(this);
-    return peer ? send_all(peer->connection, bytes, count, wait_limit(this)) : -1;
-}
-
-const char* WSCvssocket::getErrorString() const {
-    ServerPeer* peer = server_peer(this);
-    return peer ? peer->error.c_str() : "";
 }

@@ -5,16 +5,17 @@
 // interleave with it.
 //
 // WSNport is the TCP port; a value outside 1 to 65535 connects to nothing and listens nowhere.
-// WSNtimeout is in seconds and bounds each single wait (for the connection, for bytes to read,
-// for bytes to leave); 0 waits without limit.
+// WSNtimeout is in seconds; its meaning for each class is given with the class.
 
 #include "toolkit/base.h"
 
 // The client socket. Properties: WSNip (host name or address; empty means the local host),
-// WSNport (default 0), WSNtimeout (default 15) and WSNdeadline (seconds, default 0: none). The
-// deadline bounds one whole exec() from its start, however the peer spaces its bytes: every wait
-// (connecting, writing, reading, closing) ends by then, and once it has passed, write and read
-// return -1 at once; a read that it cuts short returns what it gathered.
+// WSNport (default 0), WSNtimeout (default 15), which bounds each single wait (for the
+// connection, for bytes to read, for bytes to leave; 0 waits without limit), and WSNdeadline
+// (seconds, default 0: none). The deadline bounds one whole exec() from its start, however the
+// peer spaces its bytes: every wait (connecting, writing, reading, closing) ends by then, and
+// once it has passed, write and read return -1 at once; a read that it cuts short returns what
+// it gathered.
 class WSCvcsocket : public WSCbase {
   public:
     WSCvcsocket(WSCbase* parent, const char* instance_name);
@@ -48,24 +49,39 @@ class WSCvcsocket : public WSCbase {
 
 // The server socket. Properties: WSNport (default 0), WSNtimeout (default 0) and WSNrunning.
 // Setting WSNrunning to 1 listens on WSNport on every local address, IPv4 and IPv6; 0 stops
-// listening. Reading WSNrunning tells whether it listens, so a failure to listen reads back 0 and
-// getErrorString() says why.
+// listening (connections already taken are still served). Reading WSNrunning tells whether it
+// listens, so a failure to listen reads back 0 and getErrorString() says why.
 //
-// Accepted connections are served one at a time, in the order they were accepted: for each, the
-// activate procedures (trigger 2) run with read() and write() bound to it, then whatever is still
-// queued is sent and the connection is closed. Connections that arrive meanwhile wait.
+// No peer can hold the server. Every connection is taken at once and the bytes of all open
+// connections are read as they arrive. A connection's request is complete when the last byte
+// received so far is 0x00 and no more are waiting, when the peer closes or half-closes, on a
+// receive error, or when its time runs out. Complete requests are served strictly one at a time,
+// in the order they completed: the activate procedures (trigger 2) run with read() and write()
+// bound to the request; when they return, what they wrote leaves in the background and the
+// connection is closed once it has left. A half-closed peer still gets its reply.
+//
+// WSNtimeout: a connection has WSNtimeout seconds from its accept to deliver its request, and
+// its reply as long to leave once the procedures have returned; past the first the request is
+// served with what arrived, past the second the connection is dropped. 0 means 10 seconds for
+// the request and 30 for the reply.
+//
+// Memory is bounded whatever the peers send: a request longer than 16 MiB is dropped at once
+// with one line on standard error; beyond 128 MiB held for requests or 1024 connections being
+// read the oldest connection still being read is dropped; beyond 1024 complete requests waiting
+// no new connection is taken until they are served; beyond 128 MiB or 1024 connections of
+// replies still leaving the reply that has been leaving longest is dropped.
 class WSCvssocket : public WSCbase {
   public:
     WSCvssocket(WSCbase* parent, const char* instance_name);
     const char* getClassName() const override { return "WSCvssocket"; }
 
     // Only inside the activate procedures; -1 elsewhere.
-    // One receive: returns at once the bytes already received (at most `count`); otherwise waits
-    // for bytes (at most WSNtimeout when it is not 0) and returns them. Returns 0 when the peer
-    // closed the connection, -1 after a silence of WSNtimeout or on an error.
+    // One receive: gives the request's next bytes, at most `count`, and never waits; returns 0
+    // once the whole request has been given, as a peer's close would.
     long read(unsigned char* buffer, long count);
-    // Sends all `count` bytes, waiting for them to leave; each wait for progress lasts at most
-    // WSNtimeout when it is not 0. Returns `count`, or -1 when the connection failed or stalled.
+    // Queues all `count` bytes of the reply and returns `count`, or queues nothing and returns -1
+    // when the peer's connection has failed (or no memory is left). The reply leaves after the
+    // procedures return.
     long write(const unsigned char* bytes, long count);
 
     // Why the last WSNrunning 1 did not listen; empty while listening or never started.

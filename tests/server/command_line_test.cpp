@@ -50,37 +50,45 @@ TEST(CommandLine, ArgumentsThatQtKnowsAreTheStorageFolderAndThePort) {
     }
 }
 
-TEST(CommandLine, PortTakenIsSaidOnStandardErrorAndTheServerStays) {
-    int port = support::free_port();
+// The first line the server writes on standard error, waiting up to 30 seconds for it.
+std::string first_server_line(const std::string& errors) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string text = support::read_file(errors);
+        size_t start = text.find("sovel_server:");
+        size_t end = text.find('\n', start);
+        if (start != std::string::npos && end != std::string::npos)
+            return text.substr(start, end - start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return "";
+}
+
+// A port that cannot be listened on, taken by another program or beyond 65535, is said in one
+// line on standard error, and the server stays with its window.
+TEST(CommandLine, PortThatCannotBeListenedOnIsSaidOnStandardErrorAndTheServerStays) {
+    int taken = support::free_port();
     int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_port = htons(static_cast<uint16_t>(taken));
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(holder, 1), 0);
 
-    support::TempDir root;
-    std::string errors = root.path() + "/stderr.txt";
-    int pid = support::spawn_server({root.path(), std::to_string(port)}, {"", errors});
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::string text = support::read_file(errors);
-        size_t start = text.find("sovel_server:");
-        size_t end = text.find('\n', start);
-        if (start != std::string::npos && end != std::string::npos) {
-            line = text.substr(start, end - start);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    bool running = support::server_running(pid);
-    support::kill_server(pid);
-    ::close(holder);
+    for (std::string port : {std::to_string(taken), std::string("123456"), std::string("70000")}) {
+        SCOPED_TRACE("port " + port);
+        support::TempDir root;
+        std::string errors = root.path() + "/stderr.txt";
+        int pid = support::spawn_server({root.path(), port}, {"", errors});
+        std::string line = first_server_line(errors);
+        bool running = support::server_running(pid);
+        support::kill_server(pid);
 
-    EXPECT_NE(line.find("cannot listen on port " + std::to_string(port)), std::string::npos)
-        << line;
-    EXPECT_TRUE(running);
+        EXPECT_NE(line.find("cannot listen on port " + port), std::string::npos) << line;
+        EXPECT_TRUE(running);
+    }
+    ::close(holder);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ std::string read_file(const std::string& path);
 // Replaces the content of a file (creating it); throws std::runtime_error when it cannot.
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
+
+// Every file, folder and link below `root`, one entry each: its path, with "=" and the content of
+// a file or "->" and the target of a link; for comparing a folder before and after.
+std::set<std::string> snapshot(const std::string& root);
+
+// The lines of `text` (a server's standard error) that the server wrote itself, those beginning
+// with "sovel_server:"; Qt may add warnings of its own.
+std::vector<std::string> server_lines(const std::string& text);
 
 // A loopback port on which nothing listens at the moment of the call, outside the range the
 // system hands out to outgoing connections.

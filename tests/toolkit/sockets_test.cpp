@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "toolkit/request_server.h"
 #include "toolkit/testing.h"
 #include "toolkit/timer.h"
 
@@ -497,118 +498,181 @@ TEST_F(SocketTest, ReadAndWriteOutsideAConnectionFail) {
 
 // ---- Server socket ----
 
-TEST_F(SocketTest, ServerServesConnectionsOneAtATimeInAcceptOrder) {
+// Runs each client on a plain thread while the event loop serves, until all are done.
+void serve_clients(const std::vector<std::function<void()>>& clients) {
+    std::atomic<size_t> done{0};
+    std::vector<std::thread> threads;
+    for (const auto& client : clients) {
+        threads.emplace_back([&done, &client] {
+            client();
+            ++done;
+        });
+    }
+    for (int waited = 0; done < clients.size() && waited < 20000; waited += 10)
+        wstest::process_events(10);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Reads the whole request in blocks of 1024 (as server_socket_activate does); each result and the
+// bytes gathered.
+ReadLog read_request(WSCvssocket* socket) {
+    ReadLog log;
+    unsigned char block[1024];
+    for (;;) {
+        long result = socket->read(block, sizeof block);
+        log.results.push_back(result);
+        if (result <= 0)
+            return log;
+        log.bytes.append(reinterpret_cast<char*>(block), static_cast<size_t>(result));
+    }
+}
+
+long write_text(WSCvssocket* socket, const std::string& text) {
+    return socket->write(reinterpret_cast<const unsigned char*>(text.data()),
+                         static_cast<long>(text.size()));
+}
+
+std::string with_zero(const std::string& text) {
+    return text + std::string(1, '\0');
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A peer that connects first and completes its request last waits for the others; a request
+// that completes while another is served waits its turn.
+TEST_F(SocketTest, ServerServesCompleteRequestsOneAtATimeInTheOrderTheyComplete) {
     int port = 0;
     auto server = make_server(0, &port);
     ASSERT_NE(server, nullptr);
     std::vector<std::string> events;
     server_script = [&](WSCvssocket* socket) {
-        events.push_back("start");
-        unsigned char block[1024];
-        long n = socket->read(block, sizeof block);
-        std::string text(reinterpret_cast<char*>(block), n > 0 ? static_cast<size_t>(n) : 0);
-        events.push_back(text);
-        std::string reply = "reply:" + text;
-        socket->write(reinterpret_cast<const unsigned char*>(reply.data()),
-                      static_cast<long>(reply.size()));
-        events.push_back("end");
+        std::string text = read_request(socket).bytes;
+        text.pop_back();  // its 0x00
+        events.push_back("start " + text);
+        // Even an event loop run inside the procedure must not start the next request.
+        wstest::process_events(100);
+        write_text(socket, "reply:" + text);
+        events.push_back("end " + text);
     };
 
-    // The first client connects first but sends last: the later ones must wait for it.
     const char* second_ip = ipv6_loopback_works() ? "::1" : "127.0.0.1";
     std::vector<std::string> replies(3);
-    std::atomic<bool> clients_done{false};
-    std::thread clients([&] {
+    serve_clients({[&] {
         int fds[3] = {connect_to("127.0.0.1", port), connect_to(second_ip, port),
                       connect_to("127.0.0.1", port)};
-        send_bytes(fds[1], "two");
-        send_bytes(fds[2], "three");
-        std::this_thread::sleep_for(200ms);
-        send_bytes(fds[0], "one");
+        send_bytes(fds[1], with_zero("two"));
+        std::this_thread::sleep_for(20ms);
+        send_bytes(fds[2], with_zero("three"));
+        std::this_thread::sleep_for(300ms);
+        send_bytes(fds[0], with_zero("one"));
         for (int i = 0; i < 3; ++i) {
-            if (fds[i] < 0)
-                continue;
             replies[static_cast<size_t>(i)] = receive_all(fds[i]);
             ::close(fds[i]);
         }
-        clients_done = true;
-    });
-    serve_until([&] { return clients_done.load(); });
-    clients.join();
-    EXPECT_EQ(events, (std::vector<std::string>{"start", "one", "end", "start", "two", "end",
-                                                "start", "three", "end"}));
+    }});
+    EXPECT_EQ(events, (std::vector<std::string>{"start two", "end two", "start three", "end three",
+                                                "start one", "end one"}));
     EXPECT_EQ(replies, (std::vector<std::string>{"reply:one", "reply:two", "reply:three"}));
 }
 
-TEST_F(SocketTest, ServerReadIsOneReceive) {
+TEST_F(SocketTest, ServerRequestEndsAtItsZeroByteTheEndOfItsStreamOrItsDeadline) {
+    const std::string long_request = with_zero(std::string(1499, 'x'));
     struct Case {
         const char* name;
         long timeout;
-        int reads;
         std::function<void(int)> client;  // gets the connected descriptor and closes it
-        std::vector<long> expected;
+        std::vector<long> reads;
+        std::string request;
+        long written;  // what write() gave the procedure
     };
     const Case cases[] = {
-        // The client waits for the answer, so a read that gathered would never return in time.
-        {"100 bytes, connection kept open",
+        {"ends in 0x00, connection kept open",
          0,
-         1,
          [](int fd) {
-             send_bytes(fd, pattern(100));
+             send_bytes(fd, with_zero("abc"));
              EXPECT_EQ(receive_all(fd), "ok");
              ::close(fd);
          },
-         {100}},
-        {"1500 bytes at once",
+         {4, 0},
+         with_zero("abc"),
+         2},
+        {"1500 bytes ending in 0x00",
          0,
-         2,
-         [](int fd) {
-             send_bytes(fd, pattern(1500));
+         [&](int fd) {
+             send_bytes(fd, long_request);
              EXPECT_EQ(receive_all(fd), "ok");
              ::close(fd);
          },
-         {1024, 476}},
-        {"close without sending", 0, 1, [](int fd) { ::close(fd); }, {0}},
-        {"silence",
-         1,
-         1,
+         {1024, 476, 0},
+         long_request,
+         2},
+        {"in pieces",
+         0,
          [](int fd) {
-             bool closed = false;
-             receive_all(fd, &closed);
-             EXPECT_TRUE(closed) << "the server kept the silent connection";
+             send_bytes(fd, "ab");
+             std::this_thread::sleep_for(200ms);
+             send_bytes(fd, with_zero("c"));
+             EXPECT_EQ(receive_all(fd), "ok");
              ::close(fd);
          },
-         {-1}},
+         {4, 0},
+         with_zero("abc"),
+         2},
+        {"half-closed without 0x00, reply still wanted",
+         0,
+         [](int fd) {
+             send_bytes(fd, "xyz");
+             ::shutdown(fd, SHUT_WR);
+             EXPECT_EQ(receive_all(fd), "ok");
+             ::close(fd);
+         },
+         {3, 0},
+         "xyz",
+         2},
+        {"closed without sending", 0, [](int fd) { ::close(fd); }, {0}, "", 2},
+        {"silent past its deadline",
+         1,
+         [](int fd) {
+             auto start = std::chrono::steady_clock::now();
+             send_bytes(fd, "part");
+             EXPECT_EQ(receive_all(fd), "ok");
+             EXPECT_GE(seconds_since(start), 0.9) << "served before its deadline";
+             ::close(fd);
+         },
+         {4, 0},
+         "part",
+         2},
+        {"reset after some bytes",
+         0,
+         [](int fd) {
+             send_bytes(fd, "abc");
+             std::this_thread::sleep_for(100ms);
+             reset_connection(fd);
+         },
+         {3, 0},
+         "abc",
+         -1},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         int port = 0;
         auto server = make_server(row.timeout, &port);
         ASSERT_NE(server, nullptr);
-        std::vector<long> results;
-        std::string bytes;
+        std::vector<ReadLog> served;
+        long written = 0;
         server_script = [&](WSCvssocket* socket) {
-            unsigned char block[1024];
-            for (int i = 0; i < row.reads; ++i) {
-                long n = socket->read(block, sizeof block);
-                results.push_back(n);
-                if (n > 0)
-                    bytes.append(reinterpret_cast<char*>(block), static_cast<size_t>(n));
-            }
-            socket->write(reinterpret_cast<const unsigned char*>("ok"), 2);
+            served.push_back(read_request(socket));
+            written = write_text(socket, "ok");
         };
-        std::atomic<bool> done{false};
-        std::thread client([&] {
-            row.client(connect_to("127.0.0.1", port));
-            done = true;
-        });
-        serve_until([&] { return done.load() && !results.empty(); });
-        client.join();
-        EXPECT_EQ(results, row.expected);
-        long total = 0;
-        for (long n : row.expected)
-            total += n > 0 ? n : 0;
-        EXPECT_EQ(bytes, pattern(static_cast<size_t>(total)));
+        serve_clients({[&] { row.client(connect_to("127.0.0.1", port)); }});
+        serve_until([&] { return !served.empty(); });
+        ASSERT_EQ(served.size(), 1u);
+        EXPECT_EQ(served[0].results, row.reads);
+        EXPECT_EQ(served[0].bytes, row.request);
+        EXPECT_EQ(written, row.written);
     }
 }
 
@@ -624,19 +688,120 @@ TEST_F(SocketTest, ServerWriteDeliversEveryByteBeforeTheClose) {
     };
     std::string received;
     bool closed = false;
-    std::atomic<bool> done{false};
-    std::thread client([&] {
+    serve_clients({[&] {
         int fd = connect_to("127.0.0.1", port);
+        send_bytes(fd, with_zero("get"));
         std::this_thread::sleep_for(200ms);
         received = receive_all(fd, &closed);
         ::close(fd);
-        done = true;
-    });
-    serve_until([&] { return done.load(); });
-    client.join();
+    }});
     EXPECT_EQ(written, 300000);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(received == sent) << "received " << received.size() << " bytes";
+}
+
+// A reply that its peer does not take leaves in the background: the next peer is served at once,
+// and the idle one loses its connection at the reply deadline.
+TEST_F(SocketTest, ServerReplyNotTakenHoldsNobodyAndIsDroppedAtItsDeadline) {
+    int port = 0;
+    auto server = make_server(3, &port);
+    ASSERT_NE(server, nullptr);
+    const std::string large(32 << 20, 'r');
+    server_script = [&](WSCvssocket* socket) {
+        std::string request = read_request(socket).bytes;
+        write_text(socket, request == with_zero("large") ? large : std::string("small reply"));
+    };
+    std::atomic<bool> large_sent{false};
+    size_t idle_received = 0;
+    bool idle_closed = false;
+    double small_took = 0;
+    serve_clients({[&] {
+                       int fd = connect_to("127.0.0.1", port);
+                       send_bytes(fd, with_zero("large"));
+                       large_sent = true;
+                       std::this_thread::sleep_for(4500ms);  // past the 3 s deadline
+                       idle_received = receive_all(fd, &idle_closed).size();
+                       ::close(fd);
+                   },
+                   [&] {
+                       while (!large_sent)
+                           std::this_thread::sleep_for(1ms);
+                       std::this_thread::sleep_for(200ms);
+                       auto start = std::chrono::steady_clock::now();
+                       int fd = connect_to("127.0.0.1", port);
+                       send_bytes(fd, with_zero("small"));
+                       EXPECT_EQ(receive_all(fd), "small reply");
+                       small_took = seconds_since(start);
+                       ::close(fd);
+                   }});
+    EXPECT_LT(small_took, 1.5) << "the second peer waited for the first one's reply";
+    EXPECT_LT(idle_received, large.size()) << "the idle peer was never dropped";
+}
+
+// What the server holds for requests in progress is bounded: past a limit the request, or the
+// oldest connection still being read, is dropped, and the others are served.
+TEST_F(SocketTest, ServerDropsBeyondItsRequestLimits) {
+    struct Case {
+        const char* name;
+        wsi::RequestLimits limits;
+        std::vector<std::string> sends;  // one connection each, opened in this order
+        std::vector<bool> dropped;       // which of them the server drops without serving
+    };
+    auto limits_with = [](size_t request, size_t held, size_t connections) {
+        wsi::RequestLimits limits;
+        limits.request_bytes = request;
+        limits.held_request_bytes = held;
+        limits.reading_connections = connections;
+        return limits;
+    };
+    const std::string part(4000, 'p');
+    const Case cases[] = {
+        {"request longer than its limit",
+         limits_with(5000, 1 << 20, 16),
+         {part, part + part, part},
+         {false, true, false}},
+        {"requests together beyond their limit",
+         limits_with(5000, 10000, 16),
+         {part, part, part},
+         {true, false, false}},
+        {"more connections being read than the limit",
+         limits_with(5000, 1 << 20, 2),
+         {part, part, part},
+         {true, false, false}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        int port = 0;
+        auto server = make_server(0, &port);
+        ASSERT_NE(server, nullptr);
+        wsi::request_server(server.get())->setLimits(row.limits);
+        std::vector<std::string> served;
+        server_script = [&](WSCvssocket* socket) {
+            served.push_back(read_request(socket).bytes);
+            write_text(socket, "ok");
+        };
+        std::vector<bool> dropped(row.sends.size());
+        serve_clients({[&] {
+            std::vector<int> fds;
+            for (const std::string& bytes : row.sends) {
+                fds.push_back(connect_to("127.0.0.1", port));
+                send_bytes(fds.back(), bytes);
+                std::this_thread::sleep_for(100ms);
+            }
+            for (size_t i = 0; i < fds.size(); ++i) {
+                send_bytes(fds[i], std::string(1, '\0'));
+                dropped[i] = receive_all(fds[i]) != "ok";
+                ::close(fds[i]);
+            }
+        }});
+        EXPECT_EQ(dropped, row.dropped);
+        size_t expected_served = 0;
+        for (size_t i = 0; i < row.sends.size(); ++i)
+            expected_served += row.dropped[i] ? 0 : 1;
+        EXPECT_EQ(served.size(), expected_served);
+        for (const std::string& request : served)
+            EXPECT_EQ(request, with_zero(part));
+    }
 }
 
 TEST_F(SocketTest, ServerListensOnlyOnAValidFreePortAndStopsOnRequest) {
@@ -703,7 +868,7 @@ TEST_F(SocketTest, NoTimerTickRunsInsideARequest) {
     std::thread late_client([&] {
         int fd = connect_to("127.0.0.1", port);
         std::this_thread::sleep_for(300ms);
-        send_bytes(fd, "late");
+        send_bytes(fd, with_zero("late"));
         receive_all(fd);
         ::close(fd);
         done = true;

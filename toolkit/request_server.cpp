@@ -1,0 +1,527 @@
+#include "toolkit/request_server.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace wsi {
+namespace {
+
+// The system cuts the listen queue to its own maximum (net.core.somaxconn).
+constexpr int listen_backlog = 4096;
+constexpr std::size_t receive_block = 64 * 1024;
+// Bytes one connection may take per wake-up, so that a fast peer cannot starve the others; the
+// notifier wakes it again for the rest.
+constexpr std::size_t receive_budget = 256 * 1024;
+constexpr int accept_batch = 256;
+// How long accepting rests when the process has no descriptor left and no reader to drop.
+constexpr std::chrono::milliseconds descriptor_rest{100};
+// Descriptors wanted for the limits' connections in every stage, with room to spare.
+constexpr rlim_t wanted_descriptors = 8192;
+
+// A soft descriptor limit of 1024 (a common default) would end accepting long before the
+// limits on connections do.
+void raise_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? wanted_descriptors
+                                                    : std::min(limit.rlim_max, wanted_descriptors);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// A listening socket on every local address: IPv6 taking IPv4 too, or IPv4 alone where the
+// system has no IPv6. -1 with `error` set when it cannot listen.
+int open_listener(int port, std::string& error) {
+    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    if (fd >= 0) {
+        int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_any;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        size = sizeof *v6;
+    } else {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_ANY);
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        size = sizeof *v4;
+    }
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    // A restarted server takes its port back at once, beside connections still closing.
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(fd, listen_backlog) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool out_of_descriptors(int failure) {
+    return failure == EMFILE || failure == ENFILE || failure == ENOBUFS || failure == ENOMEM;
+}
+
+bool would_block(int failure) {
+    return failure == EAGAIN || failure == EWOULDBLOCK;
+}
+
+// Ends a notifier's signals and events now; the object itself goes later, from the event loop,
+// since it may be the one whose signal is being handled.
+void quiet(QSocketNotifier& notifier) {
+    notifier.setEnabled(false);
+    QObject::disconnect(&notifier, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+struct RequestServer::Connection {
+    enum class Stage { reading, waiting, serving, replying, closed };
+    int fd = -1;
+    Stage stage = Stage::reading;
+    Clock::time_point deadline{};
+    // Readable while reading, writable while replying; none in between.
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::vector<unsigned char> bytes;        // the request, then the reply
+    std::size_t sent = 0;                    // reply bytes handed to the system
+    std::size_t held = 0;                    // the capacity of `bytes` counted against the limits
+    bool failed = false;                     // a receive failed: nothing can be sent
+    std::list<Connection*>::iterator place;  // in readers_ or replying_
+};
+
+RequestServer::RequestServer(std::string log_name, std::function<void()> serve)
+    : log_name_(std::move(log_name)),
+      serve_(std::move(serve)),
+      scratch_(receive_block),
+      deadline_timer_(std::make_unique<QTimer>()),
+      anchor_(std::make_unique<QObject>()) {
+    deadline_timer_->setSingleShot(true);
+    deadline_timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(deadline_timer_.get(), &QTimer::timeout, anchor_.get(),
+                     [this] { expireDeadlines(); });
+}
+
+RequestServer::~RequestServer() {
+    anchor_.reset();
+    deadline_timer_.reset();
+    closeListener();
+    retired_.clear();
+    for (auto& entry : connections_) {
+        Connection& connection = *entry.second;
+        connection.notifier.reset();
+        if (connection.fd >= 0)
+            ::close(connection.fd);
+    }
+}
+
+void RequestServer::setLimits(const RequestLimits& limits) {
+    limits_ = limits;
+}
+
+bool RequestServer::listen(long port, std::string& error) {
+    closeListener();
+    if (port < 1 || port > 65535) {
+        error = "port " + std::to_string(port) + " is outside 1 to 65535";
+        return false;
+    }
+    raise_descriptor_limit();
+    int fd = open_listener(static_cast<int>(port), error);
+    if (fd < 0)
+        return false;
+    listen_fd_ = fd;
+    accepting_paused_ = false;
+    listen_notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(listen_notifier_.get(), &QSocketNotifier::activated, anchor_.get(),
+                     [this] { acceptConnections(); });
+    error.clear();
+    return true;
+}
+
+void RequestServer::stopListening() {
+    closeListener();
+}
+
+void RequestServer::closeListener() {
+    if (listen_notifier_ != nullptr) {
+        quiet(*listen_notifier_);
+        retired_.push_back(std::move(listen_notifier_));
+        schedule();
+    }
+    if (listen_fd_ >= 0)
+        ::close(listen_fd_);
+    listen_fd_ = -1;
+    accepting_paused_ = false;
+}
+
+void RequestServer::pauseAccepting(std::chrono::milliseconds rest) {
+    if (listen_notifier_ == nullptr)
+        return;
+    accepting_paused_ = true;
+    listen_notifier_->setEnabled(false);
+    if (rest.count() > 0)
+        QTimer::singleShot(rest, anchor_.get(), [this] { resumeAccepting(); });
+}
+
+void RequestServer::resumeAccepting() {
+    if (!accepting_paused_ || listen_notifier_ == nullptr)
+        return;
+    accepting_paused_ = false;
+    listen_notifier_->setEnabled(true);
+}
+
+void RequestServer::acceptConnections() {
+    for (int taken = 0; taken < accept_batch; ++taken) {
+        if (listen_fd_ < 0 || accepting_paused_)
+            return;
+        // Served requests make room again; until then new peers wait in the listen queue.
+        if (waiting_.size() >= limits_.waiting_requests) {
+            pauseAccepting(std::chrono::milliseconds{0});
+            return;
+        }
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            int failure = errno;
+            if (would_block(failure))
+                return;
+            if (out_of_descriptors(failure)) {
+                if (readers_.empty()) {
+                    pauseAccepting(descriptor_rest);
+                    return;
+                }
+                drop(readers_.front(), "no descriptor is left for a new connection");
+            }
+            // Anything else (a peer that reset before it was taken, an interrupted call) ends
+            // that one connection, never the listener.
+            continue;
+        }
+        if (readers_.size() >= limits_.reading_connections && !readers_.empty())
+            drop(readers_.front(), "too many connections are being read");
+        auto owned = std::make_unique<Connection>();
+        Connection* connection = owned.get();
+        connection->fd = fd;
+        connection->deadline = Clock::now() + limits_.request_time;
+        connection->place = readers_.insert(readers_.end(), connection);
+        connections_.emplace(connection, std::move(owned));
+        armDeadline(connection->deadline);
+        // The request has often arrived with the connection.
+        receive(connection);
+        if (connection->stage == Connection::Stage::reading) {
+            connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(connection->notifier.get(), &QSocketNotifier::activated, anchor_.get(),
+                             [this, connection] { receive(connection); });
+        }
+    }
+}
+
+void RequestServer::receive(Connection* connection) {
+    if (connection->stage != Connection::Stage::reading)
+        return;
+    std::size_t budget = receive_budget;
+    for (;;) {
+        if (budget == 0)
+            return;
+        ssize_t got = ::recv(connection->fd, scratch_.data(), std::min(scratch_.size(), budget), 0);
+        if (got > 0) {
+            budget -= static_cast<std::size_t>(got);
+            if (!append(connection, scratch_.data(), static_cast<std::size_t>(got)))
+                return;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && would_block(errno))
+            break;
+        // The peer ended its sending side, or the connection failed: what came is the request.
+        connection->failed = got < 0;
+        complete(connection);
+        return;
+    }
+    if (!connection->bytes.empty() && connection->bytes.back() == 0)
+        complete(connection);
+}
+
+bool RequestServer::append(Connection* connection, const unsigned char* bytes, std::size_t count) {
+    std::vector<unsigned char>& request = connection->bytes;
+    std::size_t size = request.size() + count;
+    if (size > limits_.request_bytes) {
+        drop(connection, "its request is longer than the limit");
+        return false;
+    }
+    if (size > request.capacity()) {
+        std::size_t capacity =
+            std::max(size, std::min(request.capacity() * 2, limits_.request_bytes));
+        try {
+            request.reserve(capacity);
+        } catch (const std::bad_alloc&) {
+            drop(connection, "no memory is left for its request");
+            return false;
+        }
+        held_request_bytes_ += request.capacity() - connection->held;
+        connection->held = request.capacity();
+    }
+    request.insert(request.end(), bytes, bytes + count);
+    if (held_request_bytes_ > limits_.held_request_bytes) {
+        dropOldReaders();
+        return connection->stage == Connection::Stage::reading;
+    }
+    return true;
+}
+
+void RequestServer::dropOldReaders() {
+    while (held_request_bytes_ > limits_.held_request_bytes && !readers_.empty())
+        drop(readers_.front(), "the requests in progress hold more bytes than the limit");
+}
+
+void RequestServer::complete(Connection* connection) {
+    readers_.erase(connection->place);
+    connection->stage = Connection::Stage::waiting;
+    if (connection->notifier != nullptr) {
+        quiet(*connection->notifier);
+        retired_.push_back(std::move(connection->notifier));
+    }
+    waiting_.push_back(connection);
+    schedule();
+}
+
+void RequestServer::schedule() {
+    if (scheduled_ || anchor_ == nullptr)
+        return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(
+        anchor_.get(),
+        [this] {
+            scheduled_ = false;
+            serveNext();
+        },
+        Qt::QueuedConnection);
+}
+
+// One request per turn of the event loop, so that reading and accepting go on between requests.
+void RequestServer::serveNext() {
+    retired_.clear();
+    closed_.clear();
+    // A procedure that ran an event loop of its own must not see a second request inside it.
+    if (serving_ != nullptr || waiting_.empty())
+        return;
+    Connection* connection = waiting_.front();
+    waiting_.pop_front();
+    if (!waiting_.empty())
+        schedule();
+    if (accepting_paused_ && waiting_.size() < limits_.waiting_requests)
+        resumeAccepting();
+
+    connection->stage = Connection::Stage::serving;
+    serving_ = connection;
+    read_offset_ = 0;
+    reply_.clear();
+    try {
+        serve_();
+    } catch (...) {
+        serving_ = nullptr;
+        reply_ = {};
+        close(connection, false);
+        throw;
+    }
+    serving_ = nullptr;
+    held_request_bytes_ -= connection->held;
+    connection->held = 0;
+    connection->bytes = std::exchange(reply_, {});
+    startReply(connection);
+}
+
+long RequestServer::read(unsigned char* buffer, long count) {
+    if (serving_ == nullptr || count < 0 || (count > 0 && buffer == nullptr))
+        return -1;
+    std::size_t left = serving_->bytes.size() - read_offset_;
+    std::size_t given = std::min(left, static_cast<std::size_t>(count));
+    if (given > 0)
+        std::memcpy(buffer, serving_->bytes.data() + read_offset_, given);
+    read_offset_ += given;
+    return static_cast<long>(given);
+}
+
+long RequestServer::write(const unsigned char* bytes, long count) {
+    if (serving_ == nullptr || count < 0 || (count > 0 && bytes == nullptr))
+        return -1;
+    if (serving_->failed)
+        return -1;
+    try {
+        reply_.insert(reply_.end(), bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    } catch (const std::length_error&) {
+        return -1;
+    }
+    return count;
+}
+
+void RequestServer::startReply(Connection* connection) {
+    if (connection->bytes.empty() || connection->failed) {
+        close(connection, true);
+        return;
+    }
+    connection->sent = 0;
+    sendReply(connection);
+}
+
+void RequestServer::sendReply(Connection* connection) {
+    std::vector<unsigned char>& reply = connection->bytes;
+    while (connection->sent < reply.size()) {
+        ssize_t sent = ::send(connection->fd, reply.data() + connection->sent,
+                              reply.size() - connection->sent, MSG_NOSIGNAL);
+        if (sent > 0) {
+            connection->sent += static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && would_block(errno)) {
+            if (connection->stage != Connection::Stage::replying)
+                startReplying(connection);
+            return;
+        }
+        close(connection, false);  // the peer is gone
+        return;
+    }
+    // The system sends what it holds after the close.
+    close(connection, true);
+}
+
+void RequestServer::startReplying(Connection* connection) {
+    connection->stage = Connection::Stage::replying;
+    connection->deadline = Clock::now() + limits_.reply_time;
+    connection->place = replying_.insert(replying_.end(), connection);
+    connection->held = connection->bytes.capacity();
+    held_reply_bytes_ += connection->held;
+    connection->notifier =
+        std::make_unique<QSocketNotifier>(connection->fd, QSocketNotifier::Write);
+    QObject::connect(connection->notifier.get(), &QSocketNotifier::activated, anchor_.get(),
+                     [this, connection] { sendReply(connection); });
+    armDeadline(connection->deadline);
+    dropOldReplies(connection);
+}
+
+void RequestServer::dropOldReplies(const Connection* keep) {
+    while ((held_reply_bytes_ > limits_.held_reply_bytes ||
+            replying_.size() > limits_.replying_connections) &&
+           replying_.front() != keep) {
+        drop(replying_.front(), "the replies in flight exceed the limit");
+    }
+}
+
+void RequestServer::armDeadline(Clock::time_point deadline) {
+    if (deadline_timer_ == nullptr)
+        return;
+    if (deadline_timer_->isActive() && armed_for_ <= deadline)
+        return;
+    armed_for_ = deadline;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    deadline_timer_->start(std::max(wait, std::chrono::milliseconds{0}));
+}
+
+void RequestServer::expireDeadlines() {
+    Clock::time_point now = Clock::now();
+    // A request whose time ran out is served with what arrived; a reply that did not leave in
+    // time is given up.
+    for (auto it = readers_.begin(); it != readers_.end();) {
+        Connection* connection = *it++;
+        if (connection->deadline <= now)
+            complete(connection);
+    }
+    for (auto it = replying_.begin(); it != replying_.end();) {
+        Connection* connection = *it++;
+        if (connection->deadline <= now)
+            close(connection, false);
+    }
+    std::optional<Clock::time_point> earliest;
+    for (const std::list<Connection*>* stage : {&readers_, &replying_}) {
+        for (const Connection* connection : *stage) {
+            if (!earliest || connection->deadline < *earliest)
+                earliest = connection->deadline;
+        }
+    }
+    if (earliest)
+        armDeadline(*earliest);
+}
+
+void RequestServer::drop(Connection* connection, const char* reason) {
+    std::fprintf(stderr, "%s: dropped a connection: %s\n", log_name_.c_str(), reason);
+    close(connection, false);
+}
+
+void RequestServer::close(Connection* connection, bool graceful) {
+    switch (connection->stage) {
+        case Connection::Stage::reading:
+            readers_.erase(connection->place);
+            held_request_bytes_ -= connection->held;
+            break;
+        case Connection::Stage::waiting:
+            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), connection));
+            held_request_bytes_ -= connection->held;
+            break;
+        case Connection::Stage::serving:
+            held_request_bytes_ -= connection->held;
+            break;
+        case Connection::Stage::replying:
+            replying_.erase(connection->place);
+            held_reply_bytes_ -= connection->held;
+            break;
+        case Connection::Stage::closed:
+            return;
+    }
+    connection->stage = Connection::Stage::closed;
+    connection->held = 0;
+    if (connection->notifier != nullptr) {
+        quiet(*connection->notifier);
+        retired_.push_back(std::move(connection->notifier));
+    }
+    // Bytes left unread would make the system answer the close with a reset, which can destroy
+    // a reply the peer has not read yet.
+    if (graceful) {
+        for (std::size_t budget = receive_budget; budget > 0;) {
+            ssize_t got = ::recv(connection->fd, scratch_.data(), scratch_.size(), 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            budget -= std::min(budget, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(connection->fd);
+    connection->fd = -1;
+    connection->bytes = {};
+    auto found = connections_.find(connection);
+    closed_.push_back(std::move(found->second));
+    connections_.erase(found);
+    schedule();
+}
+
+}  // namespace wsi

@@ -5,6 +5,7 @@
 #include "toolkit/core/ports.h"
 #include "toolkit/core/procedures.h"
 #include "toolkit/core/textfile.h"
+#include "toolkit/core/rewrite_textfile.h"
 #include "toolkit/base.h"
 #include "toolkit/application.h"
 #include "toolkit/windows.h"

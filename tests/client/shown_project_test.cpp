@@ -267,6 +267,7 @@ TEST_F(ShownProjectTest, AfterDisconnectNoChangeTakesTheShownIdsToAnotherProject
     mainwindow_project_input->setProperty(WSNlabelString, "sandbox");
     wstest::type_text(mainwindow_rename_input, "Stolen");
     wstest::click(mainwindow_rename_button);
+    wait_for_server();  // disconnected, the client runs no get after its change
     EXPECT_EQ(stored(storage() + "/sandbox.sovel")->topics.at(1)->abstract(1),
               "#1 Competition <Stolen> Hot");
 }

@@ -10,6 +10,9 @@
 #   get_1m
 #   note        note changes of a 1 KiB project                       vs the bare change path
 #   replace     replaces of one topic of a project of 10 000 topics   vs the bare change path
+#   hostile     the unchanged get while 50 silent and 50 trickling     vs the same get without them
+#               connections are open; and the server's peak resident memory (VmHWM) while 100
+#               connections stream bytes that never end a request (bench/hostile_peers.py)
 # The bare change path (read the file, write a temporary file, fsync, rename) runs at the size of
 # each project, with the file's fsync only ("fsync") and with the directory's too ("fsyncdir",
 # which a durable rename needs and which the server does).
@@ -31,7 +34,7 @@ SERVER=${SOVEL_SERVER:-$ROOT/build/release/bin/sovel_server}
 OUT=${1:-$PWD/bench-results/server-$(date -u +%Y%m%dT%H%M%SZ)}
 ROUNDS=${ROUNDS:-5}
 CONCS=${CONCS:-"1 8"}
-CASES=${CASES:-"unchanged unchanged_50k get_1k get_100k get_1m note replace"}
+CASES=${CASES:-"unchanged unchanged_50k get_1k get_100k get_1m note replace hostile"}
 [ "$ROUNDS" -ge 1 ] && [ "$ROUNDS" -le 50 ] || { echo "ROUNDS out of 1..50"; exit 2; }
 [ -x "$SERVER" ] || { echo "no server at $SERVER (scripts/build.sh release sovel_server)"; exit 2; }
 [ -d "$SHARED" ] || { echo "no shared bench folder at $SHARED (set SOVEL_SHARED_BENCH)"; exit 2; }
@@ -167,6 +170,7 @@ EOF
     wait_port "$PORT_NGINX"
 fi
 QT_QPA_PLATFORM=offscreen "$SERVER" "$STORAGE" "$PORT_SOVEL" 2>"$WORK/sovel.err" & PIDS+=($!)
+SOVEL_PID=$!
 wait_port "$PORT_SOVEL"
 
 RAW=$OUT/server_raw.txt
@@ -184,6 +188,30 @@ load() { "$BIN/load_gen" -S "$@"; }
 change_floor() { # size -> both modes
     record "$1" 1 change_fsync "$BIN/change_floor" "$CHANGE" "$2" 300 fsync 4
     record "$1" 1 change_fsyncdir "$BIN/change_floor" "$CHANGE" "$2" 300 fsyncdir 4
+}
+
+# ---- Hostile round ----
+# The unchanged get at each concurrency, without and then beside 50 silent and 50 trickling
+# connections (the server ends them at its request deadline; new ones take their places); then the
+# server's peak resident memory, its high-water mark reset first, while 100 connections stream
+# bytes without a 0x00 for HOSTILE_SECONDS.
+HOSTILE_SECONDS=${HOSTILE_SECONDS:-5}
+hostile_round() {
+    local c hp ready=$WORK/hostile.ready
+    for c in $CONCS; do
+        record hostile "$c" quiet load -p "$PORT_SOVEL" -f "$REQ/unchanged.req" -c "$c" -n 6000 -t 4 -w 100 -e 1024
+        rm -f "$ready"
+        python3 "$HERE/hostile_peers.py" open "$PORT_SOVEL" 50 50 30 "$ready" >"$WORK/hostile.out" & hp=$!; PIDS+=($hp)
+        for _ in $(seq 1 100); do [ -e "$ready" ] && break; sleep 0.1; done
+        sleep 0.5
+        record hostile "$c" hostile load -p "$PORT_SOVEL" -f "$REQ/unchanged.req" -c "$c" -n 6000 -t 4 -w 100 -e 1024
+        kill "$hp" 2>/dev/null || true; wait "$hp" 2>/dev/null || true
+    done
+    local streamed hwm
+    echo 5 > "/proc/$SOVEL_PID/clear_refs" || echo "cannot reset VmHWM of $SOVEL_PID: the figure spans the whole run" >&2
+    streamed=$(python3 "$HERE/hostile_peers.py" stream "$PORT_SOVEL" 100 "$HOSTILE_SECONDS")
+    hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$SOVEL_PID/status")
+    echo "round=$r case=hostile_memory conc=100 label=sovel vmhwm_kb=$hwm $streamed" | tee -a "$RAW"
 }
 
 for r in $(seq 1 "$ROUNDS"); do
@@ -216,10 +244,12 @@ for r in $(seq 1 "$ROUNDS"); do
             for c in $CONCS; do
                 record replace "$c" sovel load -p "$PORT_SOVEL" -f "$REQ/replace.req" -c "$c" -n 400 -t 4 -w 10 -e 0
             done ;;
+        hostile) hostile_round ;;
         *) echo "unknown case $case"; exit 2 ;;
         esac
     done
 done
 
 python3 "$HERE/server_bench_summary.py" "$RAW" | tee "$OUT/summary.txt"
+python3 "$HERE/server_bench_hostile.py" "$RAW" | tee -a "$OUT/summary.txt"
 echo "results in $OUT"

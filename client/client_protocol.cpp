@@ -18,6 +18,8 @@ bool read_reply(WSCvcsocket* socket, std::vector<unsigned char>& reply) {
     unsigned char block[protocol_buffer_size];
     for (;;) {
         const long count = socket->read(block, protocol_buffer_size);
+        if (socket->deadlinePassed())
+            return false;
         bool holds_end = false;
         if (count > 0) {
             const auto bytes = static_cast<std::size_t>(count);

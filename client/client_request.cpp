@@ -33,3 +33,11 @@ bool send_change_request(int code, const std::vector<uint32_t>& numbers,
     update_timer->execProcedure(WSEV_ACTIVATE);
     return true;
 }
+
+bool send_topic_text(const std::string& topic_text, int edited_id) {
+    std::vector<uint32_t> numbers;
+    if (edited_id > 0) {
+        numbers.push_back(static_cast<uint32_t>(edited_id));
+    }
+    return send_change_request(message_replace, numbers, &topic_text);
+}

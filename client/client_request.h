@@ -18,3 +18,7 @@
 // topics) is not sent: nothing is shown and the result is false.
 bool send_change_request(int code, const std::vector<uint32_t>& numbers,
                          const std::string* payload);
+
+// Sends `topic_text` as a replace request: under `edited_id` when it is 1 or more, else without an
+// id, so that the server stores it under the smallest free id. Result as send_change_request.
+bool send_topic_text(const std::string& topic_text, int edited_id);

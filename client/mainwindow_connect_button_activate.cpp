@@ -21,7 +21,7 @@ long read_port(const std::string& text) {
 
 void mainwindow_connect_button_activate(WSCbase*) {
     const long port = read_port(mainwindow_port_input->getString().str());
-    if (port <= 0 || port > 65535) {
+    if (!valid_port(port)) {
         expose_message("Invalid port number.");
         return;
     }
@@ -65,7 +65,7 @@ void mainwindow_connect_button_activate(WSCbase*) {
     if (!user.empty())
         configuration.user_name = user;
     const long stored_port = read_port(mainwindow_port_input->getString().str());
-    if (stored_port > 0 && stored_port <= 65535)
+    if (valid_port(stored_port))
         configuration.port = static_cast<uint32_t>(stored_port);
     configuration.write();
 

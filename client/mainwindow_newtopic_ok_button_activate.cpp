@@ -49,7 +49,7 @@ void mainwindow_newtopic_ok_button_activate(WSCbase* button) {
     const std::string text = topic->encode();
     topic.reset();
 
-    if (!send_change_request(message_replace, {}, &text)) {
+    if (!send_topic_text(text, 0)) {
         return;  // OK stays sensitive and the panel keeps its texts, so the user may retry.
     }
     button->setProperty(WSNdet, false);

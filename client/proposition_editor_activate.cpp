@@ -4,6 +4,7 @@
 
 #include "client/client_request.h"
 #include "client/client_state.h"
+#include "client/editor_dialog.h"
 #include "client/mainwindow.h"
 #include "client/proposition_editor_routines.h"
 #include "client/typed_id.h"
@@ -13,10 +14,6 @@
 #include "toolkit/WS.h"
 
 namespace {
-
-constexpr long editor_type_plan = 0;
-constexpr long editor_type_factor = 1;
-constexpr long editor_type_union = 2;
 
 std::unique_ptr<SovelUnion> construct_union(const std::string& name, int competition) {
     if (name.empty() || competition < 1 || !names_a_competition(sovel_project, competition)) {
@@ -45,7 +42,7 @@ std::unique_ptr<SovelAtomicProposition> construct_atomic(long type, const std::s
         return nullptr;
     }
     std::unique_ptr<SovelAtomicProposition> built;
-    if (type == editor_type_plan) {
+    if (type == SovelTopic::type_plan) {
         built = std::make_unique<SovelPlan>();
     } else {
         built = std::make_unique<SovelFactor>();
@@ -68,9 +65,10 @@ std::unique_ptr<SovelProposition> construct_proposition_from_proposition_editor(
     }
 
     std::unique_ptr<SovelProposition> proposition;
-    if (type == editor_type_union) {
+    // The editor's type items carry the type codes of the topics they make.
+    if (type == SovelTopic::type_union) {
         proposition = construct_union(name, competition);
-    } else if (type == editor_type_plan || type == editor_type_factor) {
+    } else if (type == SovelTopic::type_plan || type == SovelTopic::type_factor) {
         proposition = construct_atomic(type, name, competition);
     }
     if (proposition != nullptr) {
@@ -84,8 +82,7 @@ std::unique_ptr<SovelProposition> construct_proposition_from_proposition_editor(
 // after a network error; OK with fields that make no proposition does nothing. Cancel needs
 // nothing here: the toolkit hides the dialog.
 void proposition_editor_activate(WSCbase* dialog) {
-    auto* editor = static_cast<WSCbaseDialog*>(dialog->cast("WSCbaseDialog"));
-    if (editor == nullptr || editor->getStatus() != 1) {
+    if (!ok_pressed(dialog)) {
         return;
     }
     const std::unique_ptr<SovelProposition> proposition =
@@ -93,12 +90,7 @@ void proposition_editor_activate(WSCbase* dialog) {
     if (proposition == nullptr) {
         return;
     }
-    const std::string text = proposition->encode();
-    std::vector<uint32_t> numbers;
-    if (proposition_editor_topic > 0) {
-        numbers.push_back(static_cast<uint32_t>(proposition_editor_topic));
-    }
-    send_change_request(message_replace, numbers, &text);
+    send_topic_text(proposition->encode(), proposition_editor_topic);
     proposition_editor->setVisible(false);
 }
 

@@ -12,7 +12,7 @@ void refresh_proposition_editor_list() {
     proposition_editor_listbox->delAll();
     proposition_editor_list_cache.clear();
     int competition = 0;
-    if (proposition_editor_type_option->getValue() == 2 &&
+    if (proposition_editor_type_option->getValue() == SovelTopic::type_union &&
         read_typed_id(proposition_editor_competition_input->getString().str(), competition) &&
         names_a_competition(sovel_project, competition)) {
         const auto& parent =

@@ -48,5 +48,6 @@ bool read_typed_id_or_zero(const std::string& text, int& id) {
 
 bool names_a_competition(const SovelProject& project, int id) {
     const auto found = project.topics.find(id);
-    return found != project.topics.end() && found->second->get_type() == 3;
+    return found != project.topics.end() &&
+           found->second->get_type() == SovelTopic::type_competition;
 }

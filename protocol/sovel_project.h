@@ -35,6 +35,15 @@ class SovelCode {
 class SovelTopic {
   public:
     enum temperture : int32_t { hot = 0, warm = 1, cold = 2 };
+    // The codes that get_type returns, one per concrete class.
+    enum type_code : int {
+        type_plan = 0,
+        type_factor = 1,
+        type_union = 2,
+        type_competition = 3,
+        type_statement = 4,
+        type_scheme = 5,
+    };
 
     temperture temperture_value = hot;
     SovelProject* project = nullptr;  // not owned
@@ -42,15 +51,16 @@ class SovelTopic {
     SovelTopic() = default;
     SovelTopic(const SovelTopic&) = delete;
     SovelTopic& operator=(const SovelTopic&) = delete;
-    // Tells `project`, when set, that its references are to be built anew: a stored topic is
-    // destroyed when it is replaced or removed. A topic must not outlive the project it points to.
+    // Tells `project`, when set, that the topic is gone (a stored topic is destroyed when it is
+    // replaced or removed), so that references built from it are built anew. A topic must not
+    // outlive the project it points to.
     virtual ~SovelTopic();
 
     // The topic text: type letter, temperature letter and the fields of the class.
     virtual std::string encode() const = 0;
     // Reads the topic text that follows the type letter; `position` is left after it.
     virtual void decode(const std::string& source, uint32_t& position) = 0;
-    // Plan 0, Factor 1, Union 2, Competition 3, Statement 4, Scheme 5.
+    // The class's type_code: Plan 0, Factor 1, Union 2, Competition 3, Statement 4, Scheme 5.
     virtual int get_type() const = 0;
     // One line without a line feed, beginning with "#" and `id`.
     virtual std::string abstract(int id) const = 0;
@@ -96,7 +106,7 @@ class SovelCompetition : public SovelNamedTopic {
   public:
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 3; }
+    int get_type() const override { return type_competition; }
     std::string abstract(int id) const override;
     std::string description(int id) const override;
     std::string format_type() const override { return "Competition"; }
@@ -132,7 +142,7 @@ class SovelStatement : public SovelTopic {
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 4; }
+    int get_type() const override { return type_statement; }
     // A statement whose chain of conclusions leads back to a statement already on the chain
     // shows that statement as "#" and its id alone, so the abstract is always finite.
     std::string abstract(int id) const override;
@@ -153,7 +163,7 @@ class SovelScheme : public SovelTopic {
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 5; }
+    int get_type() const override { return type_scheme; }
     std::string abstract(int id) const override;
     std::string description(int id) const override;
     std::string format_type() const override { return "Scheme"; }
@@ -186,6 +196,9 @@ class SovelProject {
     // `conclusion` or `propositions` of a topic already stored calls references_changed().
     const TopicReferences& references() const;
     void references_changed() const { references_stale_ = true; }
+    // Called by a topic's destructor: references built from `topic` are built anew. A topic that
+    // was never looked at through them (a preview built for display) changes nothing.
+    void topic_destroyed(const SovelTopic* topic) const;
 
     // The project text: revision line, hash line, note block, then "#" id and the topic text for
     // every topic in ascending id order. Texts the format cannot carry are written so that the

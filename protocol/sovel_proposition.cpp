@@ -12,12 +12,9 @@ const std::string* competition_name(const SovelProposition& proposition) {
     if (proposition.competition < 1) {
         return nullptr;
     }
-    const SovelTopic* parent = lookup_topic(proposition.project, proposition.competition);
-    if (parent == nullptr || parent->get_type() != 3) {
-        return nullptr;
-    }
-    auto competition = dynamic_cast<const SovelNamedTopic*>(parent);
-    return competition == nullptr ? nullptr : &competition->name;
+    const SovelCompetition* parent =
+        lookup_competition(proposition.project, proposition.competition);
+    return parent == nullptr ? nullptr : &parent->name;
 }
 
 void append_name_form(std::string& out, const SovelProposition& proposition, bool as_a_child) {
@@ -81,8 +78,7 @@ bool SovelProposition::valid() const {
     if (competition == 0) {
         return true;
     }
-    const SovelTopic* parent = lookup_topic(project, competition);
-    return parent != nullptr && parent->get_type() == 3;
+    return lookup_competition(project, competition) != nullptr;
 }
 
 std::set<int> SovelProposition::neighbor(int id) const {
@@ -114,8 +110,7 @@ std::string SovelAtomicProposition::description(int id) const {
 
 std::set<int> SovelAtomicProposition::small_neighbor(int) const {
     std::set<int> neighbors;
-    const SovelTopic* parent = lookup_topic(project, competition);
-    if (parent != nullptr && parent->get_type() == 3) {
+    if (lookup_competition(project, competition) != nullptr) {
         neighbors.insert(competition);
     }
     return neighbors;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 #include "protocol/sovel_project.h"
 #include "protocol/sovel_proposition.h"
@@ -25,8 +26,10 @@ void add_keys(const std::vector<std::pair<int, int>>& pairs, int id, std::set<in
 void TopicReferences::build(const Topics& topics) {
     children_.clear();
     referrers_.clear();
-    topic_count_ = topics.size();
+    topics_.clear();
+    topics_.reserve(topics.size());
     for (const auto& [key, topic] : topics) {
+        topics_.push_back(topic.get());
         if (topic->is_a_proposition()) {
             if (auto proposition = dynamic_cast<const SovelProposition*>(topic.get())) {
                 children_.emplace_back(proposition->competition, key);
@@ -34,14 +37,14 @@ void TopicReferences::build(const Topics& topics) {
         }
         // The same tests as the classes' own: a topic counts by its type code and its class.
         switch (topic->get_type()) {
-            case 2:
+            case SovelTopic::type_union:
                 if (auto topic_union = dynamic_cast<const SovelUnion*>(topic.get())) {
                     for (int member : topic_union->members) {
                         referrers_.emplace_back(member, key);
                     }
                 }
                 break;
-            case 4:
+            case SovelTopic::type_statement:
                 if (auto statement = dynamic_cast<const SovelStatement*>(topic.get())) {
                     for (const SovelAssumption& assumption : statement->assumptions) {
                         referrers_.emplace_back(assumption.proposition, key);
@@ -49,7 +52,7 @@ void TopicReferences::build(const Topics& topics) {
                     referrers_.emplace_back(statement->conclusion, key);
                 }
                 break;
-            case 5:
+            case SovelTopic::type_scheme:
                 if (auto scheme = dynamic_cast<const SovelScheme*>(topic.get())) {
                     for (int proposition : scheme->propositions) {
                         referrers_.emplace_back(proposition, key);
@@ -62,6 +65,12 @@ void TopicReferences::build(const Topics& topics) {
     }
     sort_unique(children_);
     sort_unique(referrers_);
+    std::sort(topics_.begin(), topics_.end(), std::less<const SovelTopic*>());
+}
+
+bool TopicReferences::built_from(const SovelTopic* topic) const {
+    return std::binary_search(topics_.begin(), topics_.end(), topic,
+                              std::less<const SovelTopic*>());
 }
 
 void TopicReferences::add_children(int id, std::set<int>& out) const {

@@ -18,7 +18,9 @@ class TopicReferences {
     // Replaces what was built with the references of `topics`.
     void build(const Topics& topics);
     // The number of topics the references were built from.
-    std::size_t topic_count() const { return topic_count_; }
+    std::size_t topic_count() const { return topics_.size(); }
+    // Whether `topic` is one of the topics the references were built from.
+    bool built_from(const SovelTopic* topic) const;
 
     // Adds to `out` the keys of the propositions whose `competition` is `id`.
     void add_children(int id, std::set<int>& out) const;
@@ -30,5 +32,5 @@ class TopicReferences {
     // (referred id, key of the referring topic), ascending, each pair once.
     std::vector<std::pair<int, int>> children_;
     std::vector<std::pair<int, int>> referrers_;
-    std::size_t topic_count_ = 0;
+    std::vector<const SovelTopic*> topics_;  // ascending addresses
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "protocol/note_text.h"
 #include "protocol/sovel_project.h"
 #include "server/local_storage.h"
 #include "server/log_name.h"
@@ -100,6 +101,7 @@ void get(WSCvssocket* socket, Message& request) {
         request.numbers[0] == project.revision) {
         reply.code = message_unchanged;
     } else {
+        project.revision = 0;  // as created: the whole reading alone decides
         if (!readable || !load(storage, request.strings[0], project))
             return;
         if (!request.numbers.empty() && request.numbers[0] == project.revision) {
@@ -225,20 +227,10 @@ void change_temperture(Message& request) {
 }
 
 void delete_triple_and_last_linefeed(std::string& note) {
-    std::string result;
-    result.reserve(note.size());
-    int pending = 0;  // line feeds seen since the last other byte, at most two kept
-    for (char byte : note) {
-        if (byte == '\n') {
-            if (pending < 2)
-                ++pending;
-            continue;
-        }
-        result.append(static_cast<size_t>(pending), '\n');
-        pending = 0;
-        result.push_back(byte);
-    }
-    note = std::move(result);
+    std::string kept;
+    kept.reserve(note.size());
+    append_kept_note(kept, note);
+    note = std::move(kept);
 }
 
 void send_message(WSCvssocket* socket, std::vector<unsigned char>& bytes) {

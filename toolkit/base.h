@@ -84,7 +84,8 @@ inline constexpr char WSNcont[] = "WSNcont";          // 1 repeat (default), 0 o
 inline constexpr char WSNrunning[] = "WSNrunning";
 inline constexpr char WSNip[] = "WSNip";
 inline constexpr char WSNport[] = "WSNport";
-inline constexpr char WSNtimeout[] = "WSNtimeout";  // seconds
+inline constexpr char WSNtimeout[] = "WSNtimeout";    // seconds
+inline constexpr char WSNdeadline[] = "WSNdeadline";  // seconds for one whole client request
 
 namespace wsi {
 class Peer;  // the Qt-side object behind a WSCbase (toolkit/peers.h)

@@ -113,11 +113,6 @@ void ListRows::sync() {
 void ListRows::remeasure() {
     row_size_ = QSize();
     measure_rows();
-    if (shown_ > 0) {
-        // A layout change has the view drop the row size it keeps.
-        emit layoutAboutToBeChanged();
-        emit layoutChanged();
-    }
 }
 
 void ListRows::measure_rows() {
@@ -149,6 +144,7 @@ void ListRows::measure_rows() {
         return;
     }
     row_size_ = size;
+    // A layout change has the view drop the row size it keeps.
     emit layoutAboutToBeChanged();
     emit layoutChanged();
 }

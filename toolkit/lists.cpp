@@ -1,5 +1,8 @@
 #include "toolkit/lists.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMouseEvent>

@@ -21,7 +21,8 @@ class WSClist : public WSCbase {
     // The text of row `position`; empty when out of range.
     WSCstring getItem(long position) const;
     long getNum() const;
-    // Redraws the list (rows show as soon as they are added; kept for the programs' calls).
+    // Shows the rows added since on screen and redraws the list; without it they show when the
+    // event loop runs next.
     void updateList();
 
     // Selects row `position` (in a single-selection list, only that row) and shows it. With

@@ -10,14 +10,19 @@
 #include <utility>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "toolkit/core/ports.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+
+#include "toolkit/block_buffer.h"
 
 namespace wsi {
 namespace {
@@ -106,14 +111,16 @@ void quiet(QSocketNotifier& notifier) {
 struct RequestServer::Connection {
     enum class Stage { reading, waiting, serving, replying, closed };
     int fd = -1;
+    std::uint64_t serial = 0;  // the order of accept
     Stage stage = Stage::reading;
     Clock::time_point deadline{};
     // Readable while reading, writable while replying; none in between.
     std::unique_ptr<QSocketNotifier> notifier;
-    std::vector<unsigned char> bytes;        // the request, then the reply
-    std::size_t sent = 0;                    // reply bytes handed to the system
-    std::size_t held = 0;                    // the capacity of `bytes` counted against the limits
-    bool failed = false;                     // a receive failed: nothing can be sent
+    BlockBuffer request;
+    std::vector<unsigned char> reply;
+    std::size_t sent = 0;  // reply bytes handed to the system
+    std::size_t held = 0;  // the memory of the request, or of the reply, counted against the limits
+    bool failed = false;   // a receive failed: nothing can be sent
     std::list<Connection*>::iterator place;  // in readers_ or replying_
 };
 
@@ -148,7 +155,7 @@ void RequestServer::setLimits(const RequestLimits& limits) {
 
 bool RequestServer::listen(long port, std::string& error) {
     closeListener();
-    if (port < 1 || port > 65535) {
+    if (!valid_port(port)) {
         error = "port " + std::to_string(port) + " is outside 1 to 65535";
         return false;
     }
@@ -223,10 +230,12 @@ void RequestServer::acceptConnections() {
             continue;
         }
         if (readers_.size() >= limits_.reading_connections && !readers_.empty())
-            drop(readers_.front(), "too many connections are being read");
+            drop(readers_.front(), "more than " + std::to_string(limits_.reading_connections) +
+                                       " connections are being read");
         auto owned = std::make_unique<Connection>();
         Connection* connection = owned.get();
         connection->fd = fd;
+        connection->serial = ++accepted_;
         connection->deadline = Clock::now() + limits_.request_time;
         connection->place = readers_.insert(readers_.end(), connection);
         connections_.emplace(connection, std::move(owned));
@@ -264,30 +273,29 @@ void RequestServer::receive(Connection* connection) {
         complete(connection);
         return;
     }
-    if (!connection->bytes.empty() && connection->bytes.back() == 0)
+    if (!connection->request.empty() && connection->request.back() == 0)
         complete(connection);
 }
 
 bool RequestServer::append(Connection* connection, const unsigned char* bytes, std::size_t count) {
-    std::vector<unsigned char>& request = connection->bytes;
-    std::size_t size = request.size() + count;
-    if (size > limits_.request_bytes) {
-        drop(connection, "its request is longer than the limit");
+    BlockBuffer& request = connection->request;
+    if (request.size() + count > limits_.request_bytes) {
+        drop(connection,
+             "its request is longer than " + std::to_string(limits_.request_bytes) + " bytes");
         return false;
     }
-    if (size > request.capacity()) {
-        std::size_t capacity =
-            std::max(size, std::min(request.capacity() * 2, limits_.request_bytes));
-        try {
-            request.reserve(capacity);
-        } catch (const std::bad_alloc&) {
-            drop(connection, "no memory is left for its request");
-            return false;
-        }
-        held_request_bytes_ += request.capacity() - connection->held;
-        connection->held = request.capacity();
+    bool appended = true;
+    try {
+        request.append(bytes, count);
+    } catch (const std::bad_alloc&) {
+        appended = false;
     }
-    request.insert(request.end(), bytes, bytes + count);
+    held_request_bytes_ += request.capacity() - connection->held;
+    connection->held = request.capacity();
+    if (!appended) {
+        drop(connection, "no memory is left for its request");
+        return false;
+    }
     if (held_request_bytes_ > limits_.held_request_bytes) {
         dropOldReaders();
         return connection->stage == Connection::Stage::reading;
@@ -297,7 +305,8 @@ bool RequestServer::append(Connection* connection, const unsigned char* bytes, s
 
 void RequestServer::dropOldReaders() {
     while (held_request_bytes_ > limits_.held_request_bytes && !readers_.empty())
-        drop(readers_.front(), "the requests in progress hold more bytes than the limit");
+        drop(readers_.front(), "the requests in progress hold more than " +
+                                   std::to_string(limits_.held_request_bytes) + " bytes");
 }
 
 void RequestServer::complete(Connection* connection) {
@@ -307,7 +316,7 @@ void RequestServer::complete(Connection* connection) {
         quiet(*connection->notifier);
         retired_.push_back(std::move(connection->notifier));
     }
-    waiting_.push_back(connection);
+    waiting_.emplace(connection->serial, connection);
     schedule();
 }
 
@@ -324,6 +333,26 @@ void RequestServer::schedule() {
         Qt::QueuedConnection);
 }
 
+// A peer that sent a change and then asks for the project (on a new connection) must see its
+// change: bytes that older connections have already received are read before a newer request is
+// served, in one poll over them.
+void RequestServer::readOlderConnections(std::uint64_t serial) {
+    std::vector<pollfd> ready;
+    std::vector<Connection*> older;
+    for (Connection* reader : readers_) {
+        if (reader->serial >= serial)
+            break;
+        ready.push_back({reader->fd, POLLIN, 0});
+        older.push_back(reader);
+    }
+    if (older.empty() || ::poll(ready.data(), ready.size(), 0) <= 0)
+        return;
+    for (std::size_t i = 0; i < older.size(); ++i) {
+        if (ready[i].revents != 0)
+            receive(older[i]);
+    }
+}
+
 // One request per turn of the event loop, so that reading and accepting go on between requests.
 void RequestServer::serveNext() {
     retired_.clear();
@@ -331,8 +360,11 @@ void RequestServer::serveNext() {
     // A procedure that ran an event loop of its own must not see a second request inside it.
     if (serving_ != nullptr || waiting_.empty())
         return;
-    Connection* connection = waiting_.front();
-    waiting_.pop_front();
+    readOlderConnections(waiting_.begin()->first);
+    if (waiting_.empty())
+        return;
+    Connection* connection = waiting_.begin()->second;
+    waiting_.erase(waiting_.begin());
     if (!waiting_.empty())
         schedule();
     if (accepting_paused_ && waiting_.size() < limits_.waiting_requests)
@@ -353,17 +385,16 @@ void RequestServer::serveNext() {
     serving_ = nullptr;
     held_request_bytes_ -= connection->held;
     connection->held = 0;
-    connection->bytes = std::exchange(reply_, {});
+    connection->request = BlockBuffer();
+    connection->reply = std::exchange(reply_, {});
     startReply(connection);
 }
 
 long RequestServer::read(unsigned char* buffer, long count) {
     if (serving_ == nullptr || count < 0 || (count > 0 && buffer == nullptr))
         return -1;
-    std::size_t left = serving_->bytes.size() - read_offset_;
-    std::size_t given = std::min(left, static_cast<std::size_t>(count));
-    if (given > 0)
-        std::memcpy(buffer, serving_->bytes.data() + read_offset_, given);
+    std::size_t given =
+        serving_->request.copy(read_offset_, buffer, static_cast<std::size_t>(count));
     read_offset_ += given;
     return static_cast<long>(given);
 }
@@ -384,7 +415,7 @@ long RequestServer::write(const unsigned char* bytes, long count) {
 }
 
 void RequestServer::startReply(Connection* connection) {
-    if (connection->bytes.empty() || connection->failed) {
+    if (connection->reply.empty() || connection->failed) {
         close(connection, true);
         return;
     }
@@ -393,7 +424,7 @@ void RequestServer::startReply(Connection* connection) {
 }
 
 void RequestServer::sendReply(Connection* connection) {
-    std::vector<unsigned char>& reply = connection->bytes;
+    std::vector<unsigned char>& reply = connection->reply;
     while (connection->sent < reply.size()) {
         ssize_t sent = ::send(connection->fd, reply.data() + connection->sent,
                               reply.size() - connection->sent, MSG_NOSIGNAL);
@@ -419,7 +450,7 @@ void RequestServer::startReplying(Connection* connection) {
     connection->stage = Connection::Stage::replying;
     connection->deadline = Clock::now() + limits_.reply_time;
     connection->place = replying_.insert(replying_.end(), connection);
-    connection->held = connection->bytes.capacity();
+    connection->held = connection->reply.capacity();
     held_reply_bytes_ += connection->held;
     connection->notifier =
         std::make_unique<QSocketNotifier>(connection->fd, QSocketNotifier::Write);
@@ -433,7 +464,9 @@ void RequestServer::dropOldReplies(const Connection* keep) {
     while ((held_reply_bytes_ > limits_.held_reply_bytes ||
             replying_.size() > limits_.replying_connections) &&
            replying_.front() != keep) {
-        drop(replying_.front(), "the replies in flight exceed the limit");
+        drop(replying_.front(), "the replies still leaving exceed " +
+                                    std::to_string(limits_.held_reply_bytes) + " bytes or " +
+                                    std::to_string(limits_.replying_connections) + " connections");
     }
 }
 
@@ -472,8 +505,8 @@ void RequestServer::expireDeadlines() {
         armDeadline(*earliest);
 }
 
-void RequestServer::drop(Connection* connection, const char* reason) {
-    std::fprintf(stderr, "%s: dropped a connection: %s\n", log_name_.c_str(), reason);
+void RequestServer::drop(Connection* connection, const std::string& reason) {
+    std::fprintf(stderr, "%s: dropped a connection: %s\n", log_name_.c_str(), reason.c_str());
     close(connection, false);
 }
 
@@ -484,7 +517,7 @@ void RequestServer::close(Connection* connection, bool graceful) {
             held_request_bytes_ -= connection->held;
             break;
         case Connection::Stage::waiting:
-            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), connection));
+            waiting_.erase(connection->serial);
             held_request_bytes_ -= connection->held;
             break;
         case Connection::Stage::serving:
@@ -517,7 +550,8 @@ void RequestServer::close(Connection* connection, bool graceful) {
     }
     ::close(connection->fd);
     connection->fd = -1;
-    connection->bytes = {};
+    connection->request = BlockBuffer();
+    connection->reply = {};
     auto found = connections_.find(connection);
     closed_.push_back(std::move(found->second));
     connections_.erase(found);

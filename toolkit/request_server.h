@@ -1,8 +1,8 @@
 #pragma once
 // The server socket's engine (internal to the toolkit): listens on a TCP port, reads the requests
 // of every open connection ahead as their bytes arrive, hands complete requests to one procedure
-// strictly one at a time, in the order they completed, and sends what is left of each reply in
-// the background. Everything runs on the thread of the Qt event loop that owns it, through socket
+// strictly one at a time, the connection taken first first, and sends what is left of each reply
+// in the background. Everything runs on the thread of the Qt event loop that owns it, through socket
 // notifiers and one timer; no peer can hold it, and what it keeps for its peers is bounded.
 //
 // A request is complete when its last byte received so far is 0x00 and no more bytes are waiting
@@ -11,9 +11,10 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -87,6 +88,7 @@ class RequestServer {
     void receive(Connection* connection);
     void complete(Connection* connection);
     void serveNext();
+    void readOlderConnections(std::uint64_t serial);
     void startReply(Connection* connection);
     void sendReply(Connection* connection);
     void startReplying(Connection* connection);
@@ -94,7 +96,7 @@ class RequestServer {
     // Ends a connection in any stage. `graceful` first reads away what the peer sent beyond its
     // request, so that the close does not turn into a reset that could cost the peer its reply.
     void close(Connection* connection, bool graceful);
-    void drop(Connection* connection, const char* reason);
+    void drop(Connection* connection, const std::string& reason);
     void dropOldReaders();
     void dropOldReplies(const Connection* keep);
     void armDeadline(Clock::time_point deadline);
@@ -112,12 +114,13 @@ class RequestServer {
     bool accepting_paused_ = false;
 
     std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
-    std::list<Connection*> readers_;   // being read, oldest first (so earliest deadline first)
-    std::deque<Connection*> waiting_;  // complete, in the order they completed
-    std::list<Connection*> replying_;  // replies leaving, oldest first
+    std::list<Connection*> readers_;  // being read, oldest first (so earliest deadline first)
+    std::map<std::uint64_t, Connection*> waiting_;  // complete, by the order of accept
+    std::list<Connection*> replying_;               // replies leaving, oldest first
     // Freed from the event loop, never inside a handler of their own notifier.
     std::vector<std::unique_ptr<Connection>> closed_;
     std::vector<std::unique_ptr<QSocketNotifier>> retired_;
+    std::uint64_t accepted_ = 0;
     std::size_t held_request_bytes_ = 0;
     std::size_t held_reply_bytes_ = 0;
 

@@ -314,6 +314,7 @@ TEST_F(MainWindowTest, OptionsGroupsAndPageFormsHaveTheirItemsAndValues) {
 TEST_F(MainWindowTest, SocketAndTimersAreSetUpAndStopped) {
     EXPECT_EQ(number_of(client_socket, WSNport), 6120);
     EXPECT_EQ(number_of(client_socket, WSNtimeout), 15);
+    EXPECT_EQ(number_of(client_socket, WSNdeadline), 30);
     EXPECT_EQ(text_of(client_socket, WSNip), "");
     EXPECT_EQ(number_of(update_timer, WSNinterval), 30000);
     EXPECT_FALSE(static_cast<bool>(update_timer->getProperty(WSNrunning)));

@@ -117,6 +117,24 @@ TEST(TopicReferencesTest, AnswersFollowEveryChangeOfTheTopics) {
          },
          {2, 3, 4},
          {5, 7, 11}},
+        {"a plan added and removed again",
+         [](SovelProject& project) {
+             add_plan(project, 10, "New", 1, SovelTopic::hot);
+             project.topics.erase(10);
+         },
+         {2, 3, 4},
+         {5, 7, 8}},
+        {"a preview built on the project and destroyed, and a plan added",
+         [](SovelProject& project) {
+             auto preview = std::make_unique<SovelPlan>();
+             preview->project = &project;
+             preview->competition = 1;
+             (void)preview->abstract(0);
+             preview.reset();
+             add_plan(project, 12, "After", 5, SovelTopic::hot);
+         },
+         {2, 3, 4},
+         {5, 7, 8}},
         {"a stored plan moved in place and told",
          [](SovelProject& project) {
              dynamic_cast<SovelPlan&>(*project.topics.at(6)).competition = 1;

@@ -1,7 +1,5 @@
 // The sovel_server binary started from a command line: `sovel_server DIRECTORY PORT` serves the
 // projects of DIRECTORY on PORT at once; a port it cannot listen on is said on standard error.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,14 +65,8 @@ std::string first_server_line(const std::string& errors) {
 // A port that cannot be listened on, taken by another program or beyond 65535, is said in one
 // line on standard error, and the server stays with its window.
 TEST(CommandLine, PortThatCannotBeListenedOnIsSaidOnStandardErrorAndTheServerStays) {
-    int taken = support::free_port();
-    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(taken));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
+    const support::TakenPort holder;
+    const int taken = holder.port();
 
     for (std::string port : {std::to_string(taken), std::string("123456"), std::string("70000")}) {
         SCOPED_TRACE("port " + port);
@@ -88,7 +80,6 @@ TEST(CommandLine, PortThatCannotBeListenedOnIsSaidOnStandardErrorAndTheServerSta
         EXPECT_NE(line.find("cannot listen on port " + port), std::string::npos) << line;
         EXPECT_TRUE(running);
     }
-    ::close(holder);
 }
 
 }  // namespace

@@ -64,6 +64,15 @@ TEST(CrashTest, KilledServerNeverLeavesAProjectFileMissingOrCut) {
                                   frames::request(2, {}, {"crash", "alice", note_of(letter)}));
             }
         });
+        if (round == 0) {
+            // However slow the machine, the first round stores a change before its kill, so that
+            // the rounds are known to kill a server that is storing changes.
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (frames::split_project(support::read_file(path)).revision <= last_revision &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(random)));
         server.stop();

@@ -1,5 +1,5 @@
 // How a request is read off its connection: in 1024-byte reads until its terminating 0x00, across
-// pieces that arrive apart, and never held forever by a client that stalls.
+// pieces that arrive apart, or until the client closes its sending side.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -40,20 +40,16 @@ class Connection {
             if (::poll(&wait, 1, 100) <= 0)
                 continue;
             ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                closed_ = n == 0;
+            if (n <= 0)
                 break;
-            }
             received.insert(received.end(), buffer, buffer + n);
         }
         return received;
     }
-    bool closed_by_server() const { return closed_; }
 
   private:
     int fd_;
     bool connected_ = false;
-    bool closed_ = false;
 };
 
 frames::Bytes slice(const frames::Bytes& bytes, size_t from, size_t to) {
@@ -133,32 +129,6 @@ TEST_F(FramingTest, RequestEndedByCloseKeepsItsCompleteFields) {
     frames::Bytes cut = frames::unterminated(2, {}, {"framing_closed", "alice", "newer"});
     cut.resize(cut.size() - 2);
     EXPECT_EQ(project_after(cut), "2.\n2.\nnew\n\n\n");
-}
-
-TEST_F(FramingTest, StalledClientIsDroppedAndTheNextOneServed) {
-    store("framing_stalled", "1.\n2.\nold\n\n\n");
-    frames::Bytes request = note_request("framing_stalled", 200, 's');
-    Connection stalled(server_->port());
-    stalled.send(slice(request, 0, 100));  // and then nothing, with the connection left open
-
-    // Connections wait behind the stalled one and are served, in order, once it is dropped.
-    std::this_thread::sleep_for(100ms);
-    frames::Bytes waiting_reply;
-    std::thread waiting(
-        [&] { waiting_reply = send_raw(frames::request(1, {1}, {"framing_stalled"})); });
-    frames::Bytes stalled_reply = stalled.receive_until_closed();
-    waiting.join();
-
-    EXPECT_TRUE(stalled.closed_by_server());
-    EXPECT_TRUE(stalled_reply.empty());
-    EXPECT_EQ(frames::read_reply(waiting_reply).code, 4);
-    EXPECT_EQ(stored("framing_stalled"), "1.\n2.\nold\n\n\n");
-}
-
-TEST_F(FramingTest, SilentConnectionIsDropped) {
-    Connection silent(server_->port());
-    EXPECT_TRUE(silent.receive_until_closed().empty());
-    EXPECT_TRUE(silent.closed_by_server());
 }
 
 TEST_F(FramingTest, BytesAfterTheFinalZeroAreIgnored) {

@@ -1,8 +1,6 @@
 // The server window in process, offscreen: its widgets, colours, the Select and Connect buttons,
 // and the command line as mainwindow_initialize reads it.
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -214,21 +212,12 @@ TEST_F(WindowTest, ConnectListensOnTheLeadingNumber) {
 }
 
 TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
-    // Another program holds the port.
-    int port = support::free_port();
-    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
-
+    const support::TakenPort holder;  // another program holds the port
+    const int port = holder.port();
     mainwindow_port_input->setProperty(WSNlabelString, std::to_string(port).c_str());
     StandardErrorCapture errors;
     wstest::click(mainwindow_connect_button);
-    std::vector<std::string> lines = support::server_lines(errors.text());
-    ::close(holder);
+    const std::vector<std::string> lines = support::server_lines(errors.text());
 
     EXPECT_FALSE(listening());
     EXPECT_EQ(controls_state(), "sensitive");

@@ -202,6 +202,10 @@ int ServerProcess::port() const {
     return port_;
 }
 
+int ServerProcess::pid() const {
+    return pid_;
+}
+
 void ServerProcess::stop() {
     if (pid_ < 0)
         return;
@@ -308,6 +312,25 @@ int free_port() {
 bool port_accepts(int port) {
     Descriptor fd(connect_loopback(port));
     return fd.get() >= 0;
+}
+
+TakenPort::TakenPort()
+    : port_(free_port()), socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (socket_ < 0 ||
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 1) != 0) {
+        if (socket_ >= 0)
+            ::close(socket_);
+        throw std::runtime_error("cannot hold port " + std::to_string(port_));
+    }
+}
+
+TakenPort::~TakenPort() {
+    ::close(socket_);
 }
 
 }  // namespace support

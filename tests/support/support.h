@@ -50,6 +50,8 @@ class ServerProcess {
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     int port() const;
+    // The server's process id, for signals; -1 once stopped.
+    int pid() const;
     // Kills the server at once (SIGKILL) and reaps it; does nothing the second time.
     void stop();
 
@@ -82,5 +84,20 @@ std::vector<std::string> server_lines(const std::string& text);
 int free_port();
 // True when something accepts a TCP connection on 127.0.0.1:port right now.
 bool port_accepts(int port);
+
+// A free port that another program holds: a socket of this process listens on it, on every
+// address, for the holder's life. Throws when no port can be taken.
+class TakenPort {
+  public:
+    TakenPort();
+    ~TakenPort();
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int port_ = 0;
+    int socket_ = -1;
+};
 
 }  // namespace support

@@ -189,6 +189,25 @@ TEST_F(LongListTest, TheHorizontalRangeReachesTheEndOfTheLongestRowWhereverItSta
     EXPECT_LT(reachable_width(), long_width / 2);
 }
 
+// Rows keep one size measured from their texts; a larger font makes them larger at once.
+TEST_F(LongListTest, AnotherFontSizesTheRowsAnew) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < 200; ++row) {
+        rows.push_back(row_text(row, row == 100 ? std::string(60, 'x') : "topic"));
+    }
+    fill(rows);
+    const int height = view->visualRect(view->model()->index(0, 0)).height();
+    const int width = reachable_width();
+    QFont larger = view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 3);
+    view->setFont(larger);
+    wstest::process_events();
+    EXPECT_GT(view->visualRect(view->model()->index(0, 0)).height(), height * 2);
+    EXPECT_GE(reachable_width(),
+              QFontMetrics(larger).horizontalAdvance(QString::fromStdString(rows[100])));
+    EXPECT_GT(reachable_width(), width);
+}
+
 TEST_F(LongListTest, ARefillThatChangesRowsKeepsTheSelectedRowAndTheScrollPosition) {
     struct Case {
         const char* label;

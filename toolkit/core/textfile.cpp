@@ -320,18 +320,23 @@ bool means_missing(int error) {
     return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
 }
 
+// The result of a reading that failed with `error` (not 0): missing, or unreadable with one trace
+// line naming the file and errno set to `error`.
+WSTextFileRead failed_reading(const WSCstring& path, int error) {
+    if (means_missing(error))
+        return WSTextFileRead::missing;
+    WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
+    errno = error;
+    return WSTextFileRead::unreadable;
+}
+
 }  // namespace
 
 WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content) {
     std::string read_content;
     int error = read_whole_file(path.str(), read_content);
-    if (means_missing(error))
-        return WSTextFileRead::missing;
-    if (error != 0) {
-        WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
-        errno = error;
-        return WSTextFileRead::unreadable;
-    }
+    if (error != 0)
+        return failed_reading(path, error);
     size_t end = read_content.find('\0');
     WSTextFileRead result = WSTextFileRead::read;
     if (end != std::string::npos) {
@@ -364,13 +369,8 @@ WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::s
         }
         ::close(fd);
     }
-    if (means_missing(error))
-        return WSTextFileRead::missing;
-    if (error != 0) {
-        WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
-        errno = error;
-        return WSTextFileRead::unreadable;
-    }
+    if (error != 0)
+        return failed_reading(path, error);
     start.resize(used);
     size_t end = start.find('\0');
     bool ends = end != std::string::npos || used <= limit;

@@ -32,7 +32,8 @@ WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content)
 
 // Reads the start of the file at `path`: what WSGFreadTextFileInto would give, cut to at most
 // `limit` bytes, into `content`. `whole` tells whether that is the whole of what it would give.
-// Results and errno as for WSGFreadTextFileInto; `content` and `whole` change only on `read`.
+// Results and errno as for WSGFreadTextFileInto, except that a 0x00 byte gives `read` (the start
+// ends there, and `whole` is true); `content` and `whole` change only on `read`.
 WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::string& content,
                                      bool& whole);
 

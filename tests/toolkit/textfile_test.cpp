@@ -30,6 +30,9 @@ namespace {
 // While not 0, link() fails with this error, as on a file system without hard links (EPERM) or a
 // failing one.
 std::atomic<int> link_failure{0};
+// While not 0, linkat() fails with this error: ENOENT as without /proc, through which an unnamed
+// file is named.
+std::atomic<int> linkat_failure{0};
 }  // namespace
 
 // Stands in for the C library's link() in this test program.
@@ -41,6 +44,17 @@ extern "C" int link(const char* from, const char* to) noexcept {
     using Link = int (*)(const char*, const char*);
     static const Link real = reinterpret_cast<Link>(::dlsym(RTLD_NEXT, "link"));
     return real(from, to);
+}
+
+extern "C" int linkat(int from_directory, const char* from, int to_directory, const char* to,
+                      int flags) noexcept {
+    if (int error = linkat_failure.load()) {
+        errno = error;
+        return -1;
+    }
+    using Linkat = int (*)(int, const char*, int, const char*, int);
+    static const Linkat real = reinterpret_cast<Linkat>(::dlsym(RTLD_NEXT, "linkat"));
+    return real(from_directory, from, to_directory, to, flags);
 }
 
 namespace {
@@ -376,6 +390,8 @@ TEST_F(TextFileTest, FailuresLeaveFileAndBackupAsTheyWere) {
          },
          [] {}},
         {"backup link fails", path, [] { link_failure = EIO; }, [] { link_failure = 0; }},
+        {"the written file cannot be named", path, [] { linkat_failure = EIO; },
+         [] { linkat_failure = 0; }},
         {"target is a directory", directory + "/folder",
          [&] { fs::create_directory(directory + "/folder"); }, [] {}},
     };
@@ -455,6 +471,21 @@ TEST_F(TextFileTest, RemoveTemporaryFilesTakesOnlyThoseOfEndedProcesses) {
         put(directory + "/" + name, "x");
     EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str()), 2);
     EXPECT_EQ(names(), kept);
+}
+
+// Without /proc an unnamed file cannot be named; the text is then written under its temporary
+// name from the start.
+TEST_F(TextFileTest, ReplaceWorksWhereAnUnnamedFileCannotBeNamed) {
+    ASSERT_EQ(replace(path, "A"), 0);
+    linkat_failure = ENOENT;
+    long second = replace(path, "B");
+    long third = replace(path, "C");
+    linkat_failure = 0;
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(third, 0);
+    EXPECT_EQ(get(path), "C");
+    EXPECT_EQ(get(backup), "B");
+    EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
 }
 
 TEST_F(TextFileTest, BackupIsACopyWhereTheFileSystemHasNoLinks) {

@@ -174,11 +174,76 @@ int create_temporary(const std::string& path, mode_t mode, std::string& temporar
     return -1;
 }
 
+// An unnamed new file in the directory of `path` (O_TMPFILE), with `mode` filtered by the umask;
+// -1 where the file system makes none.
+int create_unnamed(const std::string& path, mode_t mode) {
+    int fd;
+    do {
+        fd = ::open(directory_of(path).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Gives the unnamed file `fd` a temporary name beside `path`; errno tells why not.
+bool name_unnamed(int fd, const std::string& path, std::string& temporary) {
+    const std::string handle = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporary_name(path);
+        if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Writes `count` bytes completely into the new file `fd` and makes them durable; with `unnamed`,
+// then gives it a temporary name beside `target`. Closes `fd`. On failure nothing is left behind
+// and errno tells why.
+bool fill_temporary(int fd, bool unnamed, const std::string& target, const char* bytes,
+                    size_t count, mode_t mode, bool keep_mode, std::string& temporary) {
+    bool ok = write_all(fd, bytes, count);
+    // An existing file keeps its permissions; the umask applies only to new files.
+    if (ok && keep_mode)
+        ok = ::fchmod(fd, mode) == 0;
+    if (ok)
+        ok = ::fsync(fd) == 0;
+    bool named = !unnamed;
+    if (ok && unnamed)
+        ok = named = name_unnamed(fd, target, temporary);
+    int saved_errno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved_errno = errno;
+    }
+    if (!ok) {
+        WSGFtrace("textfile: cannot write a temporary file beside %s: %s\n", target.c_str(),
+                  std::strerror(saved_errno));
+        if (named)
+            ::unlink(temporary.c_str());
+        errno = saved_errno;
+    }
+    return ok;
+}
+
 // Writes `count` bytes completely into a new temporary file beside `target` and makes them
-// durable. On failure nothing is left behind.
+// durable. The file is written unnamed and named once its content is on disk, so that a process
+// killed while writing leaves nothing behind, and so that syncing it does not sync the directory
+// as well (which a new name does on some file systems); where there are no unnamed files, or no
+// /proc to name one through, it is written under its temporary name from the start. On failure
+// nothing is left behind and errno tells why.
 bool write_temporary(const std::string& target, const char* bytes, size_t count, mode_t mode,
                      bool keep_mode, std::string& temporary) {
-    int fd = create_temporary(target, keep_mode ? mode : 0666, temporary);
+    const mode_t create_mode = keep_mode ? mode : 0666;
+    int unnamed = create_unnamed(target, create_mode);
+    if (unnamed >= 0) {
+        if (fill_temporary(unnamed, true, target, bytes, count, mode, keep_mode, temporary))
+            return true;
+        // Naming needs /proc; anything else failed for good.
+        if (errno != ENOENT)
+            return false;
+    }
+    int fd = create_temporary(target, create_mode, temporary);
     if (fd < 0) {
         int error = errno;
         WSGFtrace("textfile: cannot create a temporary file beside %s: %s\n", target.c_str(),
@@ -186,23 +251,7 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
         errno = error;
         return false;
     }
-    bool ok = write_all(fd, bytes, count);
-    // An existing file keeps its permissions; the umask applies only to new files.
-    if (ok && keep_mode)
-        ok = ::fchmod(fd, mode) == 0;
-    if (ok)
-        ok = ::fsync(fd) == 0;
-    int saved_errno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (!ok) {
-        WSGFtrace("textfile: cannot write %s: %s\n", temporary.c_str(), std::strerror(saved_errno));
-        ::unlink(temporary.c_str());
-        errno = saved_errno;
-    }
-    return ok;
+    return fill_temporary(fd, false, target, bytes, count, mode, keep_mode, temporary);
 }
 
 bool link_is_unsupported(int error) {

@@ -39,17 +39,17 @@ WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::s
 
 // Makes `text` the content of the file at `path` and keeps the previous content in
 // `path` + ".bak". When the file already holds exactly `text`, nothing is written and no backup
-// is made. Otherwise the new text is written completely and synced under a temporary name in the
-// same directory; then the current file (if any) gets a second link there (a synced copy where
-// the file system has no links), which replaces the older backup in one rename; then the
-// temporary file is renamed over `path` and the directory is synced. At every moment the file's
-// name holds either the old or the new content, complete, and once there is a backup there is
-// one at every moment. A
-// path whose backup name no file can have here (too long for the file system) is refused before
-// anything is written, also while the file does not exist yet, so that a file is never created that
-// could not be replaced later. Returns 0 on success and -1 on failure, with errno telling why; on
-// failure the file and its backup keep their content and no temporary file is left. `flags` is 0,
-// the only mode there is.
+// is made. Otherwise the new text is written completely and synced, as an unnamed file where the
+// file system allows it, and given a temporary name in the same directory; then the current file
+// (if any) gets a second link there (a synced copy where the file system has no links), which
+// replaces the older backup in one rename; then the temporary file is renamed over `path` and the
+// directory is synced. At every moment the file's name holds either the old or the new content,
+// complete, and once there is a backup there is one at every moment. A path whose backup name no
+// file can have here (too long for the file system) is refused before anything is written, also
+// while the file does not exist yet, so that a file is never created that could not be replaced
+// later. Returns 0 on success and -1 on failure, with errno telling why; on failure the file and
+// its backup keep their content and no temporary file is left. `flags` is 0, the only mode there
+// is.
 //
 // The temporary files are named "." + the file's name (cut to 100 bytes) + "." + the process id +
 // "-" + a sequence number + ".wstmp", in the file's directory.

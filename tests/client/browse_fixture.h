@@ -84,4 +84,3 @@ inline std::vector<std::string> abstracts_of(const std::vector<int>& ids) {
         rows.push_back(sovel_project.topics.at(id)->abstract(id));
     return rows;
 }
-

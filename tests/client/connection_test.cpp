@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,15 +33,14 @@ std::vector<std::string> texts(std::initializer_list<const char*> list) {
     return std::vector<std::string>(list.begin(), list.end());
 }
 
-// A peer that accepts one connection on a loopback port, reads the request up to its 0x00,
-// writes a scripted reply and then either closes at once or waits (at most 30 seconds) for the
-// client to close first. With `endless` it writes full blocks without a 0x00 until the client
-// goes away.
-class ScriptedPeer {
+// A peer that accepts one connection on a loopback port, reads the request up to its 0x00 and
+// then answers it with `answer`, which tells whether the client closed the connection first.
+class OneConnectionPeer {
   public:
-    ScriptedPeer(std::vector<unsigned char> reply, bool close_at_once, bool endless = false)
-        : reply_(std::move(reply)), close_at_once_(close_at_once), endless_(endless) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    using Answer = std::function<bool(int connection)>;
+
+    explicit OneConnectionPeer(Answer answer)
+        : answer_(std::move(answer)), listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -48,12 +48,12 @@ class ScriptedPeer {
         if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             ::listen(listener_, 1) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "scripted peer cannot listen";
+            ADD_FAILURE() << "the peer cannot listen";
         }
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~ScriptedPeer() {
+    ~OneConnectionPeer() {
         if (thread_.joinable())
             thread_.join();
         ::close(listener_);
@@ -76,98 +76,58 @@ class ScriptedPeer {
         unsigned char byte = 1;
         while (byte != 0 && ::recv(connection, &byte, 1, 0) == 1) {
         }
-        if (endless_) {
-            const std::vector<unsigned char> block(protocol_buffer_size, 'x');
-            while (::send(connection, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
-            }
-        } else {
-            ::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-            if (!close_at_once_) {
-                pollfd reading{connection, POLLIN, 0};
-                unsigned char rest = 0;
-                client_closed_first_ =
-                    ::poll(&reading, 1, 30000) == 1 && ::recv(connection, &rest, 1, 0) == 0;
-            }
-        }
+        client_closed_first_ = answer_(connection);
         ::close(connection);
     }
 
-    std::vector<unsigned char> reply_;
-    bool close_at_once_;
-    bool endless_;
-    int listener_ = -1;
-    int port_ = 0;
-    bool client_closed_first_ = false;
-    std::thread thread_;
-};
-
-// A peer that answers one request by dripping `reply` one byte at a time, `gap` apart, then a
-// number field that never ends ("(" and a "1" every 200 ms), until the client closes or 12
-// seconds have passed. Without a bound on the whole request, the client would read it all and
-// apply the complete fields that came first.
-class DrippingPeer {
-  public:
-    DrippingPeer(std::vector<unsigned char> reply, std::chrono::milliseconds gap)
-        : reply_(std::move(reply)), gap_(gap), listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "dripping peer cannot listen";
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~DrippingPeer() {
-        if (thread_.joinable())
-            thread_.join();
-        ::close(listener_);
-    }
-    int port() const { return port_; }
-    // Whether the client closed the connection while the peer was still dripping.
-    bool client_closed_first() {
-        thread_.join();
-        return client_closed_first_;
-    }
-
-  private:
-    void serve() {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 30000) != 1)
-            return;
-        const int connection = ::accept(listener_, nullptr, nullptr);
-        if (connection < 0)
-            return;
-        unsigned char byte = 1;
-        while (byte != 0 && ::recv(connection, &byte, 1, 0) == 1) {
-        }
-        std::vector<unsigned char> drip = reply_;
-        drip.push_back('(');
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(12);
-        for (std::size_t sent = 0; std::chrono::steady_clock::now() < give_up; ++sent) {
-            pollfd reading{connection, POLLIN, 0};
-            const int wait = static_cast<int>(sent < drip.size() ? gap_.count() : 200);
-            unsigned char rest = 0;
-            if (::poll(&reading, 1, wait) == 1 && ::recv(connection, &rest, 1, 0) <= 0) {
-                client_closed_first_ = true;
-                break;
-            }
-            const unsigned char next = sent < drip.size() ? drip[sent] : '1';
-            ::send(connection, &next, 1, MSG_NOSIGNAL);
-        }
-        ::close(connection);
-    }
-
-    std::vector<unsigned char> reply_;
-    std::chrono::milliseconds gap_;
+    Answer answer_;
     int listener_;
     int port_ = 0;
     bool client_closed_first_ = false;
     std::thread thread_;
 };
+
+// Writes `reply`, then either closes at once or waits (at most 30 seconds) for the client to close
+// first.
+OneConnectionPeer::Answer scripted_reply(std::vector<unsigned char> reply, bool close_at_once) {
+    return [reply = std::move(reply), close_at_once](int connection) {
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (close_at_once)
+            return false;
+        pollfd reading{connection, POLLIN, 0};
+        unsigned char rest = 0;
+        return ::poll(&reading, 1, 30000) == 1 && ::recv(connection, &rest, 1, 0) == 0;
+    };
+}
+
+// Writes full blocks without a 0x00 until the client goes away.
+bool endless_reply(int connection) {
+    const std::vector<unsigned char> block(protocol_buffer_size, 'x');
+    while (::send(connection, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    }
+    return false;
+}
+
+// Drips `reply` one byte at a time, `gap` apart, then a number field that never ends ("(" and a
+// "1" every 200 ms), until the client closes or 12 seconds have passed. Without a bound on the
+// whole request, the client would read it all and apply the complete fields that came first.
+OneConnectionPeer::Answer dripped_reply(std::vector<unsigned char> reply,
+                                        std::chrono::milliseconds gap) {
+    return [drip = std::move(reply), gap](int connection) mutable {
+        drip.push_back('(');
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+        for (std::size_t sent = 0; std::chrono::steady_clock::now() < give_up; ++sent) {
+            pollfd reading{connection, POLLIN, 0};
+            const int wait = static_cast<int>(sent < drip.size() ? gap.count() : 200);
+            unsigned char rest = 0;
+            if (::poll(&reading, 1, wait) == 1 && ::recv(connection, &rest, 1, 0) <= 0)
+                return true;
+            const unsigned char next = sent < drip.size() ? drip[sent] : '1';
+            ::send(connection, &next, 1, MSG_NOSIGNAL);
+        }
+        return false;
+    };
+}
 
 std::vector<unsigned char> frame_of(int code, std::vector<std::string> strings) {
     Message message;
@@ -481,7 +441,7 @@ TEST_F(ConnectionTest, TheReplyIsReadInBlocksUpToTheBlockHoldingItsEnd) {
     client_socket->setProperty(WSNtimeout, 1000);
     for (const Case& c : cases) {
         reset_client();
-        ScriptedPeer peer(c.reply, c.close_at_once);
+        OneConnectionPeer peer(scripted_reply(c.reply, c.close_at_once));
         client_socket->setProperty(WSNip, "127.0.0.1");
         client_socket->setProperty(WSNport, peer.port());
         update_timer_activate(update_timer);
@@ -497,7 +457,7 @@ TEST_F(ConnectionTest, TheReplyIsReadInBlocksUpToTheBlockHoldingItsEnd) {
 }
 
 TEST_F(ConnectionTest, AReplyThatNeverEndsIsDroppedAtItsBound) {
-    ScriptedPeer peer({}, false, true);
+    OneConnectionPeer peer(endless_reply);
     client_socket->setProperty(WSNip, "127.0.0.1");
     client_socket->setProperty(WSNport, peer.port());
     update_timer_activate(update_timer);
@@ -509,7 +469,8 @@ TEST_F(ConnectionTest, AReplyDrippedPastTheRequestDeadlineCountsAsCut) {
     SovelProject project;
     project.revision = 7;
     project.note = "dripped";
-    DrippingPeer peer(frame_of(message_project, {project.encode()}), std::chrono::milliseconds(5));
+    OneConnectionPeer peer(
+        dripped_reply(frame_of(message_project, {project.encode()}), std::chrono::milliseconds(5)));
     // The drip never leaves a silence of one second; the whole request gets two.
     client_socket->setProperty(WSNtimeout, 1);
     client_socket->setProperty(WSNdeadline, 2);

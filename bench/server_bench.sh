@@ -4,6 +4,7 @@
 # Every request is one new TCP connection, as the client makes them (load generator of the shared
 # bench folder). Cases, each at concurrency 1 and 8:
 #   unchanged   a get answered "unchanged" (one 1024-byte block)       vs floor serving 1 KiB
+#   unchanged_50k  the same for a project of 50 000 topics               vs unchanged (1 KiB)
 #   get_1k      gets of projects of 1 KiB, 100 KiB and 1 MiB           vs floor and nginx serving
 #   get_100k      files of the same sizes
 #   get_1m
@@ -20,7 +21,8 @@
 # env:   SOVEL_SERVER  the server binary (build/release/bin/sovel_server)
 #        SOVEL_SHARED_BENCH  the shared bench folder with the yardsticks ($SOVEL_SHARED/bench, ../shared/bench)
 #        BENCH_BIN     where the yardsticks are built (~/.cache/sovel-bench/bin)
-#        ROUNDS (5)  CONCS ("1 8")  CASES ("unchanged get_1k get_100k get_1m note replace")
+#        ROUNDS (5)  CONCS ("1 8")
+#        CASES ("unchanged unchanged_50k get_1k get_100k get_1m note replace")
 #        DIR           parent of the work folder; put it on the file system the projects will
 #                      live on (the temporary folder by default)
 set -euo pipefail
@@ -32,7 +34,7 @@ SERVER=${SOVEL_SERVER:-$ROOT/build/release/bin/sovel_server}
 OUT=${1:-$PWD/bench-results/server-$(date -u +%Y%m%dT%H%M%SZ)}
 ROUNDS=${ROUNDS:-5}
 CONCS=${CONCS:-"1 8"}
-CASES=${CASES:-"unchanged get_1k get_100k get_1m note replace hostile"}
+CASES=${CASES:-"unchanged unchanged_50k get_1k get_100k get_1m note replace hostile"}
 [ "$ROUNDS" -ge 1 ] && [ "$ROUNDS" -le 50 ] || { echo "ROUNDS out of 1..50"; exit 2; }
 [ -x "$SERVER" ] || { echo "no server at $SERVER (scripts/build.sh release sovel_server)"; exit 2; }
 [ -d "$SHARED" ] || { echo "no shared bench folder at $SHARED (set SOVEL_SHARED_BENCH)"; exit 2; }
@@ -96,6 +98,41 @@ for id in range(1, 10001):
 open(f"{storage}/topics.sovel", "wb").write(b"1.\n7.\nTen thousand topics\n\n\n" + b"".join(topics))
 open(f"{requests}/replace.req", "wb").write(b"(5)(5000)\x02topics\x03\x02alice\x03\x02CWCompetition 5000, renamed\x03\x00")
 EOF
+# A project of 50 000 topics of the client's mix, for an unchanged get that must not cost the
+# reading of the whole project.
+large_project() {
+    python3 - "$STORAGE" "$REQ" <<'EOF2'
+import sys
+storage, requests = sys.argv[1:3]
+kinds = "CPFPFUSPFXPFPSFPUFPSCPFPFSPUFPXPFSPFUPSFCPFSPUFXPS"
+out = [b"1.\n7.\nFifty thousand topics\n\n\n"]
+competition, propositions = 0, []
+def earlier(step):
+    return propositions[(len(propositions) * 7 + step * 13) % len(propositions)] if propositions else 0
+for id in range(1, 50001):
+    kind = kinds[(id - 1) % 50]
+    t = b"C" if id % 20 < 3 else (b"H" if id % 2 else b"W")
+    if kind == "C":
+        competition = id
+        out.append(b"#%d.C%sWhich way to cross the river, question %d\n" % (id, t, id))
+    elif kind in "PF":
+        out.append(b"#%d.%s%s%d.A proposition about the river, number %d\n" % (id, kind.encode(), t, competition, id))
+        propositions.append(id)
+    elif kind == "U":
+        members = b"".join(b"%d." % p for p in sorted({earlier(1), earlier(2)}))
+        out.append(b"#%d.U%s%d.%s:Both together %d\n" % (id, t, competition, members, id))
+        propositions.append(id)
+    elif kind == "S":
+        out.append(b"#%d.S%sPossibility\nPossible\n%d.1.%d.0.%d.\n" % (id, t, earlier(3), earlier(4), earlier(5)))
+    else:
+        ids = sorted({earlier(6), earlier(7), earlier(8)})
+        out.append(b"#%d.X%s%s\n" % (id, t, b"".join(b"%d." % p for p in ids)))
+open(f"{storage}/topics50k.sovel", "wb").write(b"".join(out))
+open(f"{requests}/unchanged_50k.req", "wb").write(b"(1)(1)\x02topics50k\x03\x00")
+EOF2
+}
+case " $CASES " in *" unchanged_50k "*) large_project ;; esac
+
 declare -A BYTES=([1k]=1024 [100k]=102400 [1m]=1048576)
 declare -A NREQ=([1k]=6000 [100k]=4000 [1m]=1500)
 NOTE_BYTES=$(stat -c %s "$STORAGE/notes.sovel")
@@ -184,6 +221,10 @@ for r in $(seq 1 "$ROUNDS"); do
             for c in $CONCS; do
                 record unchanged "$c" floor load -p "$PORT_FLOOR" -z f1k -c "$c" -n 6000 -t 4 -w 100 -e 1024
                 record unchanged "$c" sovel load -p "$PORT_SOVEL" -f "$REQ/unchanged.req" -c "$c" -n 6000 -t 4 -w 100 -e 1024
+            done ;;
+        unchanged_50k)
+            for c in $CONCS; do
+                record unchanged_50k "$c" sovel load -p "$PORT_SOVEL" -f "$REQ/unchanged_50k.req" -c "$c" -n 6000 -t 4 -w 100 -e 1024
             done ;;
         get_*)
             size=${case#get_}

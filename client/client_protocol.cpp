@@ -6,6 +6,7 @@
 
 #include "client/browsing.h"
 #include "client/client_state.h"
+#include "client/configuration.h"
 #include "client/mainwindow.h"
 #include "client/update_controller.h"
 #include "protocol/protocol.h"
@@ -17,6 +18,8 @@ bool read_reply(WSCvcsocket* socket, std::vector<unsigned char>& reply) {
     unsigned char block[protocol_buffer_size];
     for (;;) {
         const long count = socket->read(block, protocol_buffer_size);
+        if (socket->deadlinePassed())
+            return false;
         bool holds_end = false;
         if (count > 0) {
             const auto bytes = static_cast<std::size_t>(count);
@@ -43,6 +46,15 @@ void ClientProtocolGet::operator()(WSCvcsocket* socket) {
         return;
 
     project->decode(message.strings.front());
+    sovel_project_source = source;
+    // The bookmarks shown are always those kept for the shown project, also when a get brings
+    // another project (or a new file's hash) than the one Connect loaded them for.
+    const auto kept = configuration.project_configurations.find(project->hash);
+    if (kept != configuration.project_configurations.end()) {
+        bookmark_list_cache = kept->second.bookmarks;
+    } else {
+        bookmark_list_cache.clear();
+    }
     if (!mainwindow_project_note_protect) {
         mainwindow_project_note->setProperty(WSNlabelString, project->note);
     }

@@ -4,28 +4,37 @@
 #include <vector>
 
 #include "client/client_state.h"
+#include "client/shown_project.h"
 
 class SovelProject;
 class SovelTopic;
 class WSCvcsocket;
 
 // The most bytes a reply may take. A reply that grows beyond it without ending is read no
-// further and counts as garbled, so a server that never ends its reply cannot exhaust memory or
-// hold the window for longer than the socket's waits.
+// further and counts as garbled, so a server that never ends its reply cannot exhaust memory.
 inline constexpr std::size_t max_reply_size = 64u * 1024u * 1024u;
+
+// The longest one request may take, in seconds, from connecting to the end of its reply (the
+// client socket's WSNdeadline). Each wait of the socket also ends after 15 s of silence, but a
+// server that keeps sending a byte now and then would otherwise hold the window for ever.
+inline constexpr long request_deadline_seconds = 30;
 
 // Reads one reply from the open connection of `socket` into `reply` (emptied first): blocks of
 // protocol_buffer_size bytes until a read returns fewer bytes or a block holds a 0x00 anywhere.
-// Returns false, leaving what was read, when the reply passed max_reply_size.
+// Returns false, leaving what was read, when the reply passed max_reply_size or the request's
+// deadline cut it: such a reply counts as cut.
 bool read_reply(WSCvcsocket* socket, std::vector<unsigned char>& reply);
 
 // The reply reader of the get. A project reply (message_project with its text) is decoded into
-// `project` (always sovel_project) and then shown: the note field is refilled unless the user is
-// editing it, the index is rebuilt with send_protocol_processing set, the bookmark list is
-// rebuilt and the topic viewer refreshed. Every other reply changes nothing and shows nothing.
+// `project` (always sovel_project), `source` becomes sovel_project_source and the bookmarks
+// become those kept for the project's hash; then it is shown: the note field is refilled unless
+// the user is editing it, the index is rebuilt with send_protocol_processing set, the bookmark
+// list is rebuilt and the topic viewer refreshed. Every other reply changes nothing and shows
+// nothing.
 class ClientProtocolGet final : public ClientProtocol {
   public:
     SovelProject* project = nullptr;  // not owned
+    ProjectAddress source;            // the address the get asked
 
     void operator()(WSCvcsocket* socket) override;
 };

@@ -3,11 +3,17 @@
 #include "client/client_state.h"
 #include "client/expose_message.h"
 #include "client/mainwindow.h"
+#include "client/shown_project.h"
 #include "protocol/protocol.h"
 #include "toolkit/WS.h"
 
 bool send_change_request(int code, const std::vector<uint32_t>& numbers,
                          const std::string* payload) {
+    // After Disconnect the project field can name another project while the last one stays on
+    // screen; its ids must not be sent there.
+    if (!shown_project_is_requested()) {
+        return false;
+    }
     message_send.code = 0;
     message_send.numbers.clear();
     message_send.strings.clear();
@@ -26,4 +32,12 @@ bool send_change_request(int code, const std::vector<uint32_t>& numbers,
     }
     update_timer->execProcedure(WSEV_ACTIVATE);
     return true;
+}
+
+bool send_topic_text(const std::string& topic_text, int edited_id) {
+    std::vector<uint32_t> numbers;
+    if (edited_id > 0) {
+        numbers.push_back(static_cast<uint32_t>(edited_id));
+    }
+    return send_change_request(message_replace, numbers, &topic_text);
 }

@@ -1,9 +1,10 @@
 #include "client/configuration.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "protocol/sovel_project.h"
+#include "toolkit/WS.h"
 
 namespace {
 
@@ -39,27 +40,6 @@ std::string file_content(const class configuration& record) {
         content += entry.encode(hash);
     }
     return content;
-}
-
-// Creates a new file beside `path` that no other writer uses ("x": fails rather than open an
-// existing file or follow a link planted under that name). Null when none can be created.
-FILE* create_temporary_beside(const std::string& path, std::string& temporary_path) {
-    static const char digits[] = "0123456789abcdef";
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string suffix;
-        for (unsigned bits = entropy(), i = 0; i < 8; ++i, bits >>= 4) {
-            suffix += digits[bits & 0xF];
-        }
-        temporary_path = path;
-        temporary_path += '.';
-        temporary_path += suffix;
-        temporary_path += ".tmp";
-        if (FILE* file = std::fopen(temporary_path.c_str(), "wbx")) {
-            return file;
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -141,17 +121,9 @@ void configuration::write() const {
     if (path.empty()) {
         return;
     }
-    std::string temporary_path;
-    FILE* file = create_temporary_beside(path, temporary_path);
-    if (file == nullptr) {
-        return;
-    }
-    const std::string content = file_content(*this);
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!(written && flushed && closed) || std::rename(temporary_path.c_str(), path.c_str()) != 0) {
-        std::remove(temporary_path.c_str());
+    std::string reason;
+    if (WSGFrewriteTextFile(path, file_content(*this), &reason) != 0) {
+        std::fprintf(stderr, "sovel_client: the settings were not saved: %s\n", reason.c_str());
     }
 }
 

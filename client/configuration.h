@@ -45,9 +45,12 @@ class configuration {
     // emptying it first.
     void read();
 
-    // Writes the whole file from the record. The new content is written completely into a
-    // temporary file beside it and then renamed over the file, so the file is always either the
-    // old or the new one, never a cut one. Failures are silent and leave the old file.
+    // Writes the whole file from the record. The new content is written completely and synced
+    // under a temporary name beside the file and then renamed over it, so the file is always
+    // either the old or the new one, never a cut one. The file keeps its permission bits (a new
+    // one is 0600: it holds the user's name and bookmarks), and a symbolic link in its place
+    // stays, its target being replaced. A file that cannot be written stays as it was, and one
+    // line on standard error says why.
     void write() const;
 };
 

@@ -1,5 +1,6 @@
 #include "client/mainwindow.h"
 
+#include "client/client_protocol.h"
 #include "client/mainwindow_builder.h"
 #include "toolkit/WS.h"
 
@@ -131,6 +132,7 @@ void build_connect_page() {
     on_page(client_socket, 1);
     client_socket->setPropertyV(WSNport, 6120);
     client_socket->setPropertyV(WSNtimeout, 15);
+    client_socket->setPropertyV(WSNdeadline, request_deadline_seconds);
     bind(client_socket, "client_socket_activate", WSEV_ACTIVATE, "client_socket_activate");
 
     create(update_timer, mainwindow_ribbon, "update_timer");

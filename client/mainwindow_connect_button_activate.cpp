@@ -6,6 +6,7 @@
 #include "client/configuration.h"
 #include "client/expose_message.h"
 #include "client/mainwindow.h"
+#include "client/shown_project.h"
 #include "protocol/sovel_project.h"
 #include "toolkit/WS.h"
 
@@ -20,13 +21,18 @@ long read_port(const std::string& text) {
 
 void mainwindow_connect_button_activate(WSCbase*) {
     const long port = read_port(mainwindow_port_input->getString().str());
-    if (port <= 0 || port > 65535) {
+    if (!valid_port(port)) {
         expose_message("Invalid port number.");
         return;
     }
 
     client_socket->setProperty(WSNip, mainwindow_host_input->getString().str());
     client_socket->setProperty(WSNport, port);
+    // Another server or project: its topics must not be shown, nor its ids sent, under the
+    // earlier project's name, also when its first get fails.
+    if (request_address() != sovel_project_source) {
+        empty_shown_project();
+    }
 
     mainwindow_host_input->setProperty(WSNdet, false);
     mainwindow_port_input->setProperty(WSNdet, false);
@@ -59,7 +65,7 @@ void mainwindow_connect_button_activate(WSCbase*) {
     if (!user.empty())
         configuration.user_name = user;
     const long stored_port = read_port(mainwindow_port_input->getString().str());
-    if (stored_port > 0 && stored_port <= 65535)
+    if (valid_port(stored_port))
         configuration.port = static_cast<uint32_t>(stored_port);
     configuration.write();
 

@@ -35,7 +35,7 @@ void open_proposition(int id, const SovelProposition& proposition) {
         WSNlabelString,
         proposition.competition >= 1 ? std::to_string(proposition.competition) : std::string());
     refresh_proposition_editor_list();
-    if (proposition.get_type() == 2) {
+    if (proposition.get_type() == SovelTopic::type_union) {
         const auto& members = static_cast<const SovelUnion&>(proposition).members;
         for (std::size_t row = 0; row < proposition_editor_list_cache.size(); ++row) {
             if (members.count(proposition_editor_list_cache[row]) != 0) {
@@ -115,9 +115,9 @@ void mainwindow_edit_button_activate(WSCbase*) {
     const SovelTopic& topic = *found->second;
     if (topic.is_a_proposition()) {
         open_proposition(id, static_cast<const SovelProposition&>(topic));
-    } else if (topic.get_type() == 4) {
+    } else if (topic.get_type() == SovelTopic::type_statement) {
         open_statement(id, static_cast<const SovelStatement&>(topic));
-    } else if (topic.get_type() == 5) {
+    } else if (topic.get_type() == SovelTopic::type_scheme) {
         open_scheme(id, static_cast<const SovelScheme&>(topic));
     }
 }

@@ -17,8 +17,11 @@ void mainwindow_newtopic_ok_button_activate(WSCbase* button) {
     const long type = mainwindow_newtopic_type_option->getValue();
     const long temperature = mainwindow_newtopic_temperture_option->getValue();
     const std::string name = mainwindow_newtopic_name_input->getString().str();
-    const int competition =
-        typed_id_or_zero(mainwindow_newtopic_competition_input->getString().str());
+    int competition = 0;
+    if (!read_typed_id_or_zero(mainwindow_newtopic_competition_input->getString().str(),
+                               competition)) {
+        return;  // a number that does not fit names no competition; the OK rule refuses it too
+    }
 
     std::unique_ptr<SovelTopic> topic;
     if (type == 2 || type == 3) {
@@ -46,7 +49,7 @@ void mainwindow_newtopic_ok_button_activate(WSCbase* button) {
     const std::string text = topic->encode();
     topic.reset();
 
-    if (!send_change_request(message_replace, {}, &text)) {
+    if (!send_topic_text(text, 0)) {
         return;  // OK stays sensitive and the panel keeps its texts, so the user may retry.
     }
     button->setProperty(WSNdet, false);

@@ -13,18 +13,13 @@ constexpr long type_competition = 1;
 constexpr long type_plan = 2;
 constexpr long type_factor = 3;
 
-bool names_a_competition(int id) {
-    const auto found = sovel_project.topics.find(id);
-    return found != sovel_project.topics.end() && found->second->get_type() == 3;
-}
-
 // Empty, or the id of a competition of the project.
 bool competition_text_acceptable(const WSCstring& text) {
     if (text.getChars() == 0) {
         return true;
     }
     int id = 0;
-    return read_typed_id(text.str(), id) && names_a_competition(id);
+    return read_typed_id(text.str(), id) && names_a_competition(sovel_project, id);
 }
 
 }  // namespace

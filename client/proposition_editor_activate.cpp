@@ -4,6 +4,7 @@
 
 #include "client/client_request.h"
 #include "client/client_state.h"
+#include "client/editor_dialog.h"
 #include "client/mainwindow.h"
 #include "client/proposition_editor_routines.h"
 #include "client/typed_id.h"
@@ -14,17 +15,8 @@
 
 namespace {
 
-constexpr long editor_type_plan = 0;
-constexpr long editor_type_factor = 1;
-constexpr long editor_type_union = 2;
-
-bool names_a_competition(int id) {
-    const auto found = sovel_project.topics.find(id);
-    return found != sovel_project.topics.end() && found->second->get_type() == 3;
-}
-
 std::unique_ptr<SovelUnion> construct_union(const std::string& name, int competition) {
-    if (name.empty() || competition < 1 || !names_a_competition(competition)) {
+    if (name.empty() || competition < 1 || !names_a_competition(sovel_project, competition)) {
         return nullptr;
     }
     auto built = std::make_unique<SovelUnion>();
@@ -46,11 +38,11 @@ std::unique_ptr<SovelAtomicProposition> construct_atomic(long type, const std::s
     }
     if (competition < 1) {
         competition = 0;
-    } else if (!names_a_competition(competition)) {
+    } else if (!names_a_competition(sovel_project, competition)) {
         return nullptr;
     }
     std::unique_ptr<SovelAtomicProposition> built;
-    if (type == editor_type_plan) {
+    if (type == SovelTopic::type_plan) {
         built = std::make_unique<SovelPlan>();
     } else {
         built = std::make_unique<SovelFactor>();
@@ -66,13 +58,17 @@ std::unique_ptr<SovelProposition> construct_proposition_from_proposition_editor(
     const long type = proposition_editor_type_option->getValue();
     const long temperature = proposition_editor_temperture_option->getValue();
     const std::string name = proposition_editor_name_input->getString().str();
-    const int competition =
-        typed_id_or_zero(proposition_editor_competition_input->getString().str());
+    int competition = 0;
+    if (!read_typed_id_or_zero(proposition_editor_competition_input->getString().str(),
+                               competition)) {
+        return nullptr;
+    }
 
     std::unique_ptr<SovelProposition> proposition;
-    if (type == editor_type_union) {
+    // The editor's type items carry the type codes of the topics they make.
+    if (type == SovelTopic::type_union) {
         proposition = construct_union(name, competition);
-    } else if (type == editor_type_plan || type == editor_type_factor) {
+    } else if (type == SovelTopic::type_plan || type == SovelTopic::type_factor) {
         proposition = construct_atomic(type, name, competition);
     }
     if (proposition != nullptr) {
@@ -86,8 +82,7 @@ std::unique_ptr<SovelProposition> construct_proposition_from_proposition_editor(
 // after a network error; OK with fields that make no proposition does nothing. Cancel needs
 // nothing here: the toolkit hides the dialog.
 void proposition_editor_activate(WSCbase* dialog) {
-    auto* editor = static_cast<WSCbaseDialog*>(dialog->cast("WSCbaseDialog"));
-    if (editor == nullptr || editor->getStatus() != 1) {
+    if (!ok_pressed(dialog)) {
         return;
     }
     const std::unique_ptr<SovelProposition> proposition =
@@ -95,12 +90,7 @@ void proposition_editor_activate(WSCbase* dialog) {
     if (proposition == nullptr) {
         return;
     }
-    const std::string text = proposition->encode();
-    std::vector<uint32_t> numbers;
-    if (proposition_editor_topic > 0) {
-        numbers.push_back(static_cast<uint32_t>(proposition_editor_topic));
-    }
-    send_change_request(message_replace, numbers, &text);
+    send_topic_text(proposition->encode(), proposition_editor_topic);
     proposition_editor->setVisible(false);
 }
 

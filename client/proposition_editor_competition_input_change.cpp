@@ -12,16 +12,15 @@ void refresh_proposition_editor_list() {
     proposition_editor_listbox->delAll();
     proposition_editor_list_cache.clear();
     int competition = 0;
-    if (proposition_editor_type_option->getValue() == 2 &&
-        read_typed_id(proposition_editor_competition_input->getString().str(), competition)) {
-        const auto found = sovel_project.topics.find(competition);
-        if (found != sovel_project.topics.end() && found->second->get_type() == 3) {
-            const auto& parent = static_cast<const SovelCompetition&>(*found->second);
-            for (const int child : parent.get_children(competition)) {
-                proposition_editor_listbox->addItem(sovel_project.topics.at(child)->abstract(child),
-                                                    -1);
-                proposition_editor_list_cache.push_back(child);
-            }
+    if (proposition_editor_type_option->getValue() == SovelTopic::type_union &&
+        read_typed_id(proposition_editor_competition_input->getString().str(), competition) &&
+        names_a_competition(sovel_project, competition)) {
+        const auto& parent =
+            static_cast<const SovelCompetition&>(*sovel_project.topics.at(competition));
+        for (const int child : parent.get_children(competition)) {
+            proposition_editor_listbox->addItem(sovel_project.topics.at(child)->abstract(child),
+                                                -1);
+            proposition_editor_list_cache.push_back(child);
         }
     }
     proposition_editor_listbox->updateList();

@@ -7,9 +7,10 @@ class SovelProposition;
 // Routines of the proposition editor (plans, factors and unions).
 
 // The plan, factor or union that the editor's widgets describe, with `project` = &sovel_project,
-// or null when they make no proposition: the name is empty, or the competition input names no
-// competition while a union needs one (a plan or factor may have none: an empty text or a
-// number below 1). A union's members are the ids of the selected rows of the list.
+// or null when they make no proposition: the name is empty, the competition input holds a number
+// that does not fit an int (it names no topic), or it names no competition while a union needs
+// one (a plan or factor may have none: a text without a leading number or a number below 1). A
+// union's members are the ids of the selected rows of the list.
 std::unique_ptr<SovelProposition> construct_proposition_from_proposition_editor();
 
 // Refills proposition_editor_listbox and proposition_editor_list_cache together: for a union

@@ -4,6 +4,7 @@
 
 #include "client/client_request.h"
 #include "client/client_state.h"
+#include "client/editor_dialog.h"
 #include "client/mainwindow.h"
 #include "client/scheme_editor_routines.h"
 #include "client/typed_id.h"
@@ -16,7 +17,11 @@ std::unique_ptr<SovelScheme> get_scheme_from_scheme_editor() {
     scheme->project = &sovel_project;
     const long rows = scheme_editor_list->getNum();
     for (long row = 0; row < rows; ++row) {
-        scheme->propositions.insert(typed_id_or_zero(scheme_editor_list->getItem(row).str()));
+        int id = 0;
+        if (!read_typed_id_or_zero(scheme_editor_list->getItem(row).str(), id)) {
+            return nullptr;
+        }
+        scheme->propositions.insert(id);
     }
     scheme->temperture_value =
         static_cast<SovelTopic::temperture>(scheme_editor_temperture_option->getValue());
@@ -27,20 +32,14 @@ std::unique_ptr<SovelScheme> get_scheme_from_scheme_editor() {
 // reached the server; an invalid scheme, or a network error, keeps the editor open with its rows.
 // Cancel needs nothing here: the toolkit hides the dialog.
 void scheme_editor_activate(WSCbase* dialog) {
-    auto* editor = static_cast<WSCbaseDialog*>(dialog->cast("WSCbaseDialog"));
-    if (editor == nullptr || editor->getStatus() != 1) {
+    if (!ok_pressed(dialog)) {
         return;
     }
     const std::unique_ptr<SovelScheme> scheme = get_scheme_from_scheme_editor();
-    if (!scheme->valid()) {
+    if (scheme == nullptr || !scheme->valid()) {
         return;
     }
-    const std::string text = scheme->encode();
-    std::vector<uint32_t> numbers;
-    if (scheme_editor_topic > 0) {
-        numbers.push_back(static_cast<uint32_t>(scheme_editor_topic));
-    }
-    if (send_change_request(message_replace, numbers, &text)) {
+    if (send_topic_text(scheme->encode(), scheme_editor_topic)) {
         scheme_editor->setVisible(false);
     }
 }

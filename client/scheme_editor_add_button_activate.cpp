@@ -8,8 +8,8 @@
 
 void update_scheme_editor_description_preview() {
     const std::unique_ptr<SovelScheme> scheme = get_scheme_from_scheme_editor();
-    scheme_editor_description_preview->setProperty(WSNlabelString,
-                                                   scheme->description(scheme_editor_topic));
+    scheme_editor_description_preview->setProperty(
+        WSNlabelString, scheme ? scheme->description(scheme_editor_topic) : "");
 }
 
 // Appends the typed text as a row and empties the input.

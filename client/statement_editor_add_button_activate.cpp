@@ -49,12 +49,10 @@ std::unique_ptr<SovelStatement> get_statament_form_statement_editor() {
     for (long row = 0; row < rows; ++row) {
         const std::string text = statement_editor_assumption_list->getItem(row).str();
         SovelAssumption assumption;
-        if (text.compare(0, prefix_length, negation_symbol) == 0) {
-            assumption.positive = false;
-            assumption.proposition = typed_id_or_zero(text.substr(prefix_length));
-        } else {
-            assumption.positive = true;
-            assumption.proposition = typed_id_or_zero(text);
+        assumption.positive = text.compare(0, prefix_length, negation_symbol) != 0;
+        const std::string id_text = assumption.positive ? text : text.substr(prefix_length);
+        if (!read_typed_id_or_zero(id_text, assumption.proposition)) {
+            return nullptr;
         }
         statement->assumptions.insert(assumption);
     }
@@ -64,14 +62,17 @@ std::unique_ptr<SovelStatement> get_statament_form_statement_editor() {
     get_mode_from_tree(statement_editor_mode_tree, category, value);
     statement->mode_category = category;
     statement->mode = value;
-    statement->conclusion = typed_id_or_zero(statement_editor_conclusion_input->getString().str());
+    if (!read_typed_id_or_zero(statement_editor_conclusion_input->getString().str(),
+                               statement->conclusion)) {
+        return nullptr;
+    }
     return statement;
 }
 
 void update_statement_editor_preview_update() {
     const std::unique_ptr<SovelStatement> statement = get_statament_form_statement_editor();
-    statement_editor_preview->setProperty(WSNlabelString,
-                                          statement->description(statement_editor_topic));
+    statement_editor_preview->setProperty(
+        WSNlabelString, statement ? statement->description(statement_editor_topic) : "");
 }
 
 // Appends the typed assumption as a row, behind the NOT SIGN when Not is on, then resets the

@@ -21,9 +21,10 @@ void select_vote_item(WSCtreeList* tree, const std::string& mode_category, const
 
 // The statement that the editor's widgets describe, with `project` = &sovel_project: one
 // assumption per distinct row (a row beginning with negation_symbol is "if not"), the mode of the
-// tree's selected row, the conclusion input's id (0 when it has none) and the temperature.
+// tree's selected row, the conclusion input's id (0 when it has none) and the temperature. Null
+// when a row or the conclusion holds a number that does not fit an int (it names no topic).
 std::unique_ptr<SovelStatement> get_statament_form_statement_editor();
 
 // Shows in statement_editor_preview the description of the statement that the editor
-// describes, rendered with statement_editor_topic as its id.
+// describes, rendered with statement_editor_topic as its id, or nothing when there is none.
 void update_statement_editor_preview_update();

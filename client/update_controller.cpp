@@ -64,7 +64,8 @@ void UpdateControllerItemDescription::update() const {
     const bool connected = mainwindow_disconnect_button->getProperty(WSNdet);
     const int type = topic.get_type();
     mainwindow_edit_button->setProperty(
-        WSNdet, connected && (topic.is_a_proposition() || type == 4 || type == 5));
+        WSNdet, connected && (topic.is_a_proposition() || type == SovelTopic::type_statement ||
+                              type == SovelTopic::type_scheme));
     mainwindow_rename_input->setProperty(WSNdet, topic.has_a_name() && connected);
     mainwindow_temperture_option->setProperty(WSNdet, connected);
 }

@@ -3,9 +3,9 @@
 #include "client/client_protocol.h"
 #include "client/client_state.h"
 #include "client/colors.h"
-#include "client/configuration.h"
 #include "client/expose_message.h"
 #include "client/mainwindow.h"
+#include "client/shown_project.h"
 #include "protocol/protocol.h"
 #include "protocol/sovel_project.h"
 #include "toolkit/WS.h"
@@ -48,20 +48,17 @@ void update_timer_activate(WSCbase*) {
     message_send.numbers.clear();
     message_send.strings.clear();
     message_send.code = message_get;
-    const std::string project_name = mainwindow_project_input->getString().str();
-    message_send.strings.push_back(project_name);
-    // A revision only names a version of the project it was received for. After a Connect to
-    // another project, a revision that happened to match would be answered "unchanged" and
-    // leave the earlier project on screen, where renames and temperature changes would then
-    // hit the other project's topics of the same ids; so that get asks for the whole project.
-    // Revision 0 is still sent: it matches only a project the server has never stored, which
-    // reads as empty.
-    if (sovel_project.revision == 0 || project_name == configuration.project_name) {
-        message_send.numbers.push_back(sovel_project.revision);
-    }
+    const ProjectAddress address = request_address();
+    message_send.strings.push_back(address.project_name);
+    // A revision only names a version of the project it came from: asked of another project
+    // that happens to have the same revision, the server would answer "unchanged" and leave
+    // the earlier topics on screen under the other name. Revision 0 matches only a project
+    // that the server has never stored, which reads as empty.
+    message_send.numbers.push_back(address == sovel_project_source ? sovel_project.revision : 0);
 
     ClientProtocolGet reader;
     reader.project = &sovel_project;
+    reader.source = address;
     client_protocol = &reader;
     if (client_socket->exec() != 0)
         expose_message("Network error when exec.");

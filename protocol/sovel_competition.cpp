@@ -1,6 +1,7 @@
 #include "protocol/sovel_project.h"
 #include "protocol/sovel_proposition.h"
 #include "protocol/text_codec.h"
+#include "protocol/topic_references.h"
 #include "protocol/topic_text.h"
 
 std::string SovelCompetition::encode() const {
@@ -16,13 +17,7 @@ std::set<int> SovelCompetition::get_children(int id) const {
     if (project == nullptr) {
         return children;
     }
-    for (const auto& [key, topic] : project->topics) {
-        auto proposition = dynamic_cast<const SovelProposition*>(topic.get());
-        if (proposition != nullptr && proposition->is_a_proposition() &&
-            proposition->competition == id) {
-            children.insert(children.end(), key);
-        }
-    }
+    project->references().add_children(id, children);
     return children;
 }
 

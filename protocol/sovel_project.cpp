@@ -8,38 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/note_text.h"
 #include "protocol/sovel_proposition.h"
 #include "protocol/text_codec.h"
 #include "protocol/topic_prefetch.h"
+#include "protocol/topic_references.h"
 #include "protocol/topic_text.h"
 
 namespace {
 
 // Appends the note block. The note is written so that it reads back unchanged: a run of three or
 // more line feeds would end the note early and a trailing line feed would run into the closing
-// ones, so runs are cut to two line feeds and trailing line feeds are left out.
+// ones, so the note is written in the form a project keeps it.
 void append_note_block(std::string& out, const std::string& note) {
-    const char* first = note.data();
-    const char* end = first + note.size();
-    while (end != first && end[-1] == '\n') {
-        --end;
-    }
-    const char* position = first;
-    while (position != end) {
-        auto line_feed = static_cast<const char*>(
-            std::memchr(position, '\n', static_cast<size_t>(end - position)));
-        if (line_feed == nullptr) {
-            out.append(position, static_cast<size_t>(end - position));
-            break;
-        }
-        const char* run_end = line_feed;
-        while (run_end != end && *run_end == '\n') {
-            ++run_end;
-        }
-        size_t kept = run_end - line_feed > 2 ? 2 : static_cast<size_t>(run_end - line_feed);
-        out.append(position, static_cast<size_t>(line_feed - position) + kept);
-        position = run_end;
-    }
+    append_kept_note(out, note);
     out.append("\n\n\n", 3);
 }
 
@@ -84,6 +66,22 @@ void append_entry(sovel_text::TextWriter& writer, int id, const SovelTopic& topi
     writer.commit(sovel_text::put_bytes(out, text));
 }
 
+// Reads the head of an entry: "#", the id and the type letter, leaving `position` after the letter.
+// False where the entries end: at a byte other than "#", or where the text ends before the letter.
+inline bool read_entry_head(const char* data, uint32_t size, uint32_t& position, int& id,
+                            char& letter) {
+    if (position >= size || data[position] != '#') {
+        return false;
+    }
+    ++position;
+    id = static_cast<int>(sovel_text::read_number(data, size, position));
+    if (position >= size) {
+        return false;
+    }
+    letter = data[position++];
+    return true;
+}
+
 void decode_counter(const std::string& source, uint32_t& position, uint32_t& field) {
     uint32_t size = sovel_text::readable_size(source);
     if (position >= size) {
@@ -99,11 +97,32 @@ void decode_counter(const std::string& source, uint32_t& position, uint32_t& fie
 
 SovelProject::SovelProject() : hash(static_cast<uint32_t>(std::rand())) {}
 
-SovelProject::~SovelProject() = default;
+SovelProject::~SovelProject() {
+    // The topics tell the project of their end, so they go while it is whole.
+    topics.clear();
+}
 
 void SovelProject::clear() {
     note.clear();
     topics.clear();
+}
+
+const TopicReferences& SovelProject::references() const {
+    if (references_ == nullptr) {
+        references_ = std::make_unique<TopicReferences>();
+    }
+    // A topic added alone changes the count; one replaced or removed was destroyed.
+    if (references_stale_ || references_->topic_count() != topics.size()) {
+        references_->build(topics);
+        references_stale_ = false;
+    }
+    return *references_;
+}
+
+void SovelProject::topic_destroyed(const SovelTopic* topic) const {
+    if (!references_stale_ && references_ != nullptr && references_->built_from(topic)) {
+        references_stale_ = true;
+    }
 }
 
 std::string SovelProject::encode() const {
@@ -125,12 +144,13 @@ std::string SovelProject::encode() const {
     return out;
 }
 
-void SovelProject::decode(const std::string& source) {
+bool SovelProject::decode(const std::string& source) {
     // The client reads every reply into the same project, and a reply mostly holds the topics
     // of the one before. So the earlier topics are not all destroyed first: an earlier topic under
     // an id that is read again, of exactly the class read, is read into in place (its map node,
     // its strings' memory and its sets' nodes stay), one of another class is replaced, and one
     // whose id is not read again is destroyed. The result is what a new project reads.
+    references_stale_ = true;
     note.clear();
     uint32_t position = 0;
     decode_revision(source, position);
@@ -139,6 +159,8 @@ void SovelProject::decode(const std::string& source) {
 
     const char* data = source.data();
     uint32_t size = sovel_text::readable_size(source);
+    // Set when an entry of an unknown type letter is passed over: its text is not read.
+    bool passed_over = false;
     if (topics.empty()) {
         // A project read for the first time: the topics are read first and the map is built
         // after them in one sweep, so that its nodes are allocated one after the other and the
@@ -148,14 +170,10 @@ void SovelProject::decode(const std::string& source) {
         // Room for a topic per 32 bytes, which realistic texts do not exceed; a text of a great
         // note and few topics does not reserve more than a bounded first guess.
         read.reserve(std::min<size_t>(size / 32 + 1, 65536));
-        while (position < size && data[position] == '#') {
-            ++position;
-            int id = static_cast<int>(sovel_text::read_number(data, size, position));
-            if (position >= size) {
-                break;
-            }
-            char letter = data[position++];
-            visit_topic_class(letter, [&]<class Topic>(Topic*) {
+        int id = 0;
+        char letter = 0;
+        while (read_entry_head(data, size, position, id, letter)) {
+            passed_over |= !visit_topic_class(letter, [&]<class Topic>(Topic*) {
                 read.emplace_back(id, read_new_topic<Topic>(data, size, position, this));
             });
         }
@@ -164,7 +182,7 @@ void SovelProject::decode(const std::string& source) {
         for (auto& [id, topic] : read) {
             topics.insert_or_assign(topics.end(), id, std::move(topic));
         }
-        return;
+        return !passed_over && position >= source.size();
     }
 
     // Entries before `unread` hold topics of this reading; entries from `unread` on hold earlier
@@ -174,14 +192,10 @@ void SovelProject::decode(const std::string& source) {
     // stored by this reading and is inserted without a search.
     bool ascending = true;
     int64_t last_id = INT64_MIN;
-    while (position < size && data[position] == '#') {
-        ++position;
-        int id = static_cast<int>(sovel_text::read_number(data, size, position));
-        if (position >= size) {
-            break;
-        }
-        char letter = data[position++];
-        visit_topic_class(letter, [&]<class Topic>(Topic*) {
+    int id = 0;
+    char letter = 0;
+    while (read_entry_head(data, size, position, id, letter)) {
+        passed_over |= !visit_topic_class(letter, [&]<class Topic>(Topic*) {
             if (id <= last_id) {
                 ascending = false;
             }
@@ -209,6 +223,7 @@ void SovelProject::decode(const std::string& source) {
         });
     }
     topics.erase(unread, topics.end());
+    return !passed_over && position >= source.size();
 }
 
 std::string SovelProject::encode_revision() const {

@@ -13,6 +13,7 @@
 #include <string>
 
 class SovelProject;
+class TopicReferences;
 
 // Number and name routines of the project text, shared with the client's settings file.
 class SovelCode {
@@ -34,6 +35,15 @@ class SovelCode {
 class SovelTopic {
   public:
     enum temperture : int32_t { hot = 0, warm = 1, cold = 2 };
+    // The codes that get_type returns, one per concrete class.
+    enum type_code : int {
+        type_plan = 0,
+        type_factor = 1,
+        type_union = 2,
+        type_competition = 3,
+        type_statement = 4,
+        type_scheme = 5,
+    };
 
     temperture temperture_value = hot;
     SovelProject* project = nullptr;  // not owned
@@ -41,13 +51,16 @@ class SovelTopic {
     SovelTopic() = default;
     SovelTopic(const SovelTopic&) = delete;
     SovelTopic& operator=(const SovelTopic&) = delete;
+    // Tells `project`, when set, that the topic is gone (a stored topic is destroyed when it is
+    // replaced or removed), so that references built from it are built anew. A topic must not
+    // outlive the project it points to.
     virtual ~SovelTopic();
 
     // The topic text: type letter, temperature letter and the fields of the class.
     virtual std::string encode() const = 0;
     // Reads the topic text that follows the type letter; `position` is left after it.
     virtual void decode(const std::string& source, uint32_t& position) = 0;
-    // Plan 0, Factor 1, Union 2, Competition 3, Statement 4, Scheme 5.
+    // The class's type_code: Plan 0, Factor 1, Union 2, Competition 3, Statement 4, Scheme 5.
     virtual int get_type() const = 0;
     // One line without a line feed, beginning with "#" and `id`.
     virtual std::string abstract(int id) const = 0;
@@ -93,7 +106,7 @@ class SovelCompetition : public SovelNamedTopic {
   public:
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 3; }
+    int get_type() const override { return type_competition; }
     std::string abstract(int id) const override;
     std::string description(int id) const override;
     std::string format_type() const override { return "Competition"; }
@@ -129,7 +142,7 @@ class SovelStatement : public SovelTopic {
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 4; }
+    int get_type() const override { return type_statement; }
     // A statement whose chain of conclusions leads back to a statement already on the chain
     // shows that statement as "#" and its id alone, so the abstract is always finite.
     std::string abstract(int id) const override;
@@ -150,7 +163,7 @@ class SovelScheme : public SovelTopic {
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 5; }
+    int get_type() const override { return type_scheme; }
     std::string abstract(int id) const override;
     std::string description(int id) const override;
     std::string format_type() const override { return "Scheme"; }
@@ -177,6 +190,16 @@ class SovelProject {
     // Empties the note and destroys every topic; revision and hash stay.
     void clear();
 
+    // Which topics refer to which, for children and neighbours. Built on the first call after
+    // `topics` changed: after decode, and after a topic was added to, replaced in or removed from
+    // `topics` directly. A program that changes `competition`, `members`, `assumptions`,
+    // `conclusion` or `propositions` of a topic already stored calls references_changed().
+    const TopicReferences& references() const;
+    void references_changed() const { references_stale_ = true; }
+    // Called by a topic's destructor: references built from `topic` are built anew. A topic that
+    // was never looked at through them (a preview built for display) changes nothing.
+    void topic_destroyed(const SovelTopic* topic) const;
+
     // The project text: revision line, hash line, note block, then "#" id and the topic text for
     // every topic in ascending id order. Texts the format cannot carry are written so that the
     // text still reads back field by field: a line feed in a name or mode text is written as a
@@ -187,7 +210,10 @@ class SovelProject {
     // entry that does not begin with "#" and keeps what was read. A topic held under an id that
     // the text holds again, of exactly the class read there, is read into in place instead of
     // being destroyed and created anew (pointers to it stay valid); the result is the same.
-    void decode(const std::string& source);
+    // Returns whether the whole text was read: true when reading went on to the text's end
+    // without passing over an entry of an unknown type letter. A project read from a text that
+    // was not read whole must not be written back in its place: the part not read would be lost.
+    bool decode(const std::string& source);
 
     std::string encode_revision() const;
     std::string encode_hash() const;
@@ -198,4 +224,8 @@ class SovelProject {
     void decode_hash(const std::string& source, uint32_t& position);
     // Reads the note up to three line feeds in a row, which are consumed.
     void decode_note(const std::string& source, uint32_t& position);
+
+  private:
+    mutable std::unique_ptr<TopicReferences> references_;
+    mutable bool references_stale_ = true;
 };

@@ -1,6 +1,7 @@
 #include "protocol/sovel_proposition.h"
 
 #include "protocol/text_codec.h"
+#include "protocol/topic_references.h"
 #include "protocol/topic_text.h"
 
 namespace {
@@ -11,12 +12,9 @@ const std::string* competition_name(const SovelProposition& proposition) {
     if (proposition.competition < 1) {
         return nullptr;
     }
-    const SovelTopic* parent = lookup_topic(proposition.project, proposition.competition);
-    if (parent == nullptr || parent->get_type() != 3) {
-        return nullptr;
-    }
-    auto competition = dynamic_cast<const SovelNamedTopic*>(parent);
-    return competition == nullptr ? nullptr : &competition->name;
+    const SovelCompetition* parent =
+        lookup_competition(proposition.project, proposition.competition);
+    return parent == nullptr ? nullptr : &parent->name;
 }
 
 void append_name_form(std::string& out, const SovelProposition& proposition, bool as_a_child) {
@@ -51,35 +49,6 @@ std::string proposition_abstract(const SovelProposition& proposition, int id, bo
     return text;
 }
 
-bool refers_to(const SovelTopic& topic, int id) {
-    switch (topic.get_type()) {
-        case 2:
-            if (auto topic_union = dynamic_cast<const SovelUnion*>(&topic)) {
-                return topic_union->members.count(id) != 0;
-            }
-            return false;
-        case 4:
-            if (auto statement = dynamic_cast<const SovelStatement*>(&topic)) {
-                if (statement->conclusion == id) {
-                    return true;
-                }
-                for (const SovelAssumption& assumption : statement->assumptions) {
-                    if (assumption.proposition == id) {
-                        return true;
-                    }
-                }
-            }
-            return false;
-        case 5:
-            if (auto scheme = dynamic_cast<const SovelScheme*>(&topic)) {
-                return scheme->propositions.count(id) != 0;
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 std::string SovelProposition::abstract(int id) const {
@@ -109,8 +78,7 @@ bool SovelProposition::valid() const {
     if (competition == 0) {
         return true;
     }
-    const SovelTopic* parent = lookup_topic(project, competition);
-    return parent != nullptr && parent->get_type() == 3;
+    return lookup_competition(project, competition) != nullptr;
 }
 
 std::set<int> SovelProposition::neighbor(int id) const {
@@ -118,11 +86,7 @@ std::set<int> SovelProposition::neighbor(int id) const {
     if (project == nullptr) {
         return neighbors;
     }
-    for (const auto& [key, topic] : project->topics) {
-        if (refers_to(*topic, id)) {
-            neighbors.insert(key);
-        }
-    }
+    project->references().add_referrers(id, neighbors);
     return neighbors;
 }
 
@@ -146,8 +110,7 @@ std::string SovelAtomicProposition::description(int id) const {
 
 std::set<int> SovelAtomicProposition::small_neighbor(int) const {
     std::set<int> neighbors;
-    const SovelTopic* parent = lookup_topic(project, competition);
-    if (parent != nullptr && parent->get_type() == 3) {
+    if (lookup_competition(project, competition) != nullptr) {
         neighbors.insert(competition);
     }
     return neighbors;

@@ -45,14 +45,14 @@ class SovelAtomicProposition : public SovelProposition {
 
 class SovelPlan : public SovelAtomicProposition {
   public:
-    int get_type() const override { return 0; }
+    int get_type() const override { return type_plan; }
     std::string format_type() const override { return "Plan"; }
     char get_type_indicator() const override { return 'P'; }
 };
 
 class SovelFactor : public SovelAtomicProposition {
   public:
-    int get_type() const override { return 1; }
+    int get_type() const override { return type_factor; }
     std::string format_type() const override { return "Factor"; }
     char get_type_indicator() const override { return 'F'; }
 };
@@ -64,7 +64,7 @@ class SovelUnion : public SovelProposition {
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
-    int get_type() const override { return 2; }
+    int get_type() const override { return type_union; }
     // The abstract, the parent line, one line per member proposition that shares the union's
     // `competition`, and "end union" without a line feed.
     std::string description(int id) const override;

@@ -12,8 +12,7 @@ void SovelScheme::decode(const std::string& source, uint32_t& position) {
 
 bool SovelScheme::valid() const {
     for (int id : propositions) {
-        const SovelTopic* topic = lookup_topic(project, id);
-        if (topic == nullptr || !topic->is_a_proposition()) {
+        if (lookup_proposition(project, id) == nullptr) {
             return false;
         }
     }

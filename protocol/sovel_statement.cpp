@@ -55,8 +55,7 @@ bool SovelStatement::valid() const {
             return false;
         }
     }
-    const SovelTopic* concluded = lookup_topic(project, conclusion);
-    return concluded != nullptr && concluded->is_a_proposition() && !mode_category.empty() &&
+    return lookup_proposition(project, conclusion) != nullptr && !mode_category.empty() &&
            !mode.empty();
 }
 

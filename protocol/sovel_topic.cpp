@@ -3,7 +3,11 @@
 #include "protocol/text_codec.h"
 #include "protocol/topic_text.h"
 
-SovelTopic::~SovelTopic() = default;
+SovelTopic::~SovelTopic() {
+    if (project != nullptr) {
+        project->topic_destroyed(this);
+    }
+}
 
 char SovelTopic::encode_temperture(temperture value) {
     return sovel_text::temperture_letter(value);
@@ -51,8 +55,7 @@ bool SovelNamedTopic::valid() const {
 }
 
 bool SovelAssumption::valid(const SovelProject* project) const {
-    const SovelTopic* topic = lookup_topic(project, proposition);
-    return topic != nullptr && topic->is_a_proposition();
+    return lookup_proposition(project, proposition) != nullptr;
 }
 
 SovelTopic* lookup_topic(const SovelProject* project, int id) {
@@ -61,4 +64,20 @@ SovelTopic* lookup_topic(const SovelProject* project, int id) {
     }
     auto found = project->topics.find(id);
     return found == project->topics.end() ? nullptr : found->second.get();
+}
+
+const SovelCompetition* lookup_competition(const SovelProject* project, int id) {
+    const SovelTopic* topic = lookup_topic(project, id);
+    if (topic == nullptr || topic->get_type() != SovelTopic::type_competition) {
+        return nullptr;
+    }
+    return dynamic_cast<const SovelCompetition*>(topic);
+}
+
+const SovelProposition* lookup_proposition(const SovelProject* project, int id) {
+    const SovelTopic* topic = lookup_topic(project, id);
+    if (topic == nullptr || !topic->is_a_proposition()) {
+        return nullptr;
+    }
+    return dynamic_cast<const SovelProposition*>(topic);
 }

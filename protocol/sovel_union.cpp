@@ -12,8 +12,7 @@ void SovelUnion::decode(const std::string& source, uint32_t& position) {
 
 bool SovelUnion::valid() const {
     for (int member : members) {
-        const SovelTopic* topic = lookup_topic(project, member);
-        if (topic == nullptr || !topic->is_a_proposition()) {
+        if (lookup_proposition(project, member) == nullptr) {
             return false;
         }
     }
@@ -22,13 +21,11 @@ bool SovelUnion::valid() const {
 
 std::set<int> SovelUnion::small_neighbor(int) const {
     std::set<int> neighbors;
-    const SovelTopic* parent = lookup_topic(project, competition);
-    if (parent != nullptr && parent->get_type() == 3) {
+    if (lookup_competition(project, competition) != nullptr) {
         neighbors.insert(competition);
     }
     for (int member : members) {
-        const SovelTopic* topic = lookup_topic(project, member);
-        if (topic != nullptr && topic->is_a_proposition()) {
+        if (lookup_proposition(project, member) != nullptr) {
             neighbors.insert(member);
         }
     }
@@ -44,9 +41,8 @@ std::string SovelUnion::description(int id) const {
         text.push_back('\n');
     }
     for (int member : members) {
-        auto proposition = dynamic_cast<const SovelProposition*>(lookup_topic(project, member));
-        if (proposition != nullptr && proposition->is_a_proposition() &&
-            proposition->competition == competition) {
+        const SovelProposition* proposition = lookup_proposition(project, member);
+        if (proposition != nullptr && proposition->competition == competition) {
             text.append("    ");
             text.append(proposition->abstract_as_a_child(member));
             text.push_back('\n');

@@ -286,3 +286,9 @@ std::unique_ptr<SovelTopic> read_new_topic(const char* data, uint32_t size, uint
 
 // The topic that `project` holds under `id`, or null (also when `project` is null).
 SovelTopic* lookup_topic(const SovelProject* project, int id);
+// The competition that `project` holds under `id`, or null when it holds none there (also when
+// `project` is null): the parent that a proposition's `competition` names.
+const SovelCompetition* lookup_competition(const SovelProject* project, int id);
+// The proposition (plan, factor or union) that `project` holds under `id`, or null when it holds
+// none there (also when `project` is null).
+const SovelProposition* lookup_proposition(const SovelProject* project, int id);

@@ -31,8 +31,12 @@ mkdir -p "$work/storage" "$work/home"
 cp scripts/sample/sandbox.sovel "$work/storage/sandbox.sovel"
 
 accepts() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=26120
-while accepts "$port"; do port=$((port + 1)); done
+# The pictures show the client's defaults, the port 6120 included, so the server must get it.
+port=6120
+if accepts "$port"; then
+    echo "Something already listens on port $port; stop it and run this again." >&2
+    exit 1
+fi
 
 QT_QPA_PLATFORM=offscreen "$bin/sovel_server" "$work/storage" "$port" &
 server=$!

@@ -1,22 +1,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "server/local_storage.h"
 #include "server/main_window.h"
 #include "server/procedures.h"
 
 namespace {
 WSCfunctionRegister registration("connect_button_activate", connect_button_activate);
-
-// Highest TCP port; a larger number would wrap around to another port.
-constexpr long highest_port = 65535;
 }  // namespace
 
 void connect_button_activate(WSCbase* button) {
     // The leading decimal number of the text; a text without one gives 0.
     long port = std::strtol(mainwindow_port_input->getString(), nullptr, 10);
-    if (port <= 0 || port > highest_port)
+    if (port <= 0)
         return;
 
+    // Temporary files that a server killed in the middle of a change left in the storage folder.
+    LocalStorage().remove_temporary_files();
+    // A port above 65535 is not listened on, and the line below says so.
     mainwindow_server_socket->setProperty(WSNport, port);
     mainwindow_server_socket->setProperty(WSNrunning, 1);
     // The controls stay sensitive when nothing listens, so the window claims no server.

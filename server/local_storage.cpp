@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "server/log_name.h"
 #include "server/main_window.h"
 
 LocalStorage::LocalStorage() : directory(mainwindow_localstorage_input->getString()) {}
@@ -23,19 +24,43 @@ WSCstring LocalStorage::filename(std::string name) {
 }
 
 bool LocalStorage::read(const std::string& name, std::string& content) {
-    WSCstring path = filename(name);
-    if (WSGFreadTextFileInto(path, content) != WSTextFileRead::unreadable)
+    bool whole;
+    return read(name, content, whole);
+}
+
+bool LocalStorage::read(const std::string& name, std::string& content, bool& whole) {
+    WSTextFileRead result = WSGFreadTextFileInto(filename(name), content);
+    whole = result != WSTextFileRead::cut;
+    if (result != WSTextFileRead::unreadable)
         return true;
     int error = errno;
-    std::fprintf(stderr, "sovel_server: could not read project \"%s\" from %s: %s\n", name.c_str(),
-                 path.getString(), std::strerror(error));
+    std::fprintf(stderr, "sovel_server: could not read project %s in %s: %s\n",
+                 log_name(name).c_str(), shown_directory().c_str(), std::strerror(error));
     return false;
 }
 
 void LocalStorage::write(const std::string& name, const std::string& content) {
-    WSCstring path = filename(name);
-    if (WSGFreplaceTextFile(path, content, 0) != 0) {
-        std::fprintf(stderr, "sovel_server: could not store project \"%s\" in %s\n", name.c_str(),
-                     std::string(path).c_str());
+    if (WSGFreplaceTextFile(filename(name), content, 0) != 0) {
+        int error = errno;
+        std::fprintf(stderr, "sovel_server: could not store project %s in %s: %s\n",
+                     log_name(name).c_str(), shown_directory().c_str(), std::strerror(error));
     }
+}
+
+bool LocalStorage::read_start(const std::string& name, size_t limit, std::string& content,
+                              bool& whole) {
+    if (WSGFreadTextFileStart(filename(name), limit, content, whole) != WSTextFileRead::unreadable)
+        return true;
+    int error = errno;
+    std::fprintf(stderr, "sovel_server: could not read project %s in %s: %s\n",
+                 log_name(name).c_str(), shown_directory().c_str(), std::strerror(error));
+    return false;
+}
+
+void LocalStorage::remove_temporary_files() {
+    WSGFremoveTemporaryFiles(directory.isEmpty() ? WSCstring(".") : directory);
+}
+
+std::string LocalStorage::shown_directory() const {
+    return directory.isEmpty() ? std::string("the working directory") : std::string(directory);
 }

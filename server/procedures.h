@@ -15,7 +15,8 @@ void mainwindow_initialize(WSCbase* window);
 // storage field, Cancel leaves the field as it was.
 void mainwindow_localstorage_select_button_activate(WSCbase* button);
 
-// Connect: starts listening on the port of the port field (1 to 65535) and makes the controls
-// insensitive. Any other port text does nothing; a port that cannot be listened on leaves the
-// controls sensitive and says why in one line on standard error.
+// Connect: removes the temporary files that a killed server left in the storage folder, starts
+// listening on the port of the port field (1 to 65535) and makes the controls insensitive. A text
+// without a number above 0 does nothing; a port that cannot be listened on (one above 65535
+// included) leaves the controls sensitive and says why in one line on standard error.
 void connect_button_activate(WSCbase* button);

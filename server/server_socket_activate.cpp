@@ -1,11 +1,14 @@
 #include "server/server_socket_activate.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "protocol/note_text.h"
 #include "protocol/sovel_project.h"
 #include "server/local_storage.h"
+#include "server/log_name.h"
 #include "toolkit/WS.h"
 
 namespace {
@@ -45,23 +48,68 @@ bool load(LocalStorage& storage, const std::string& name, SovelProject& project)
     return true;
 }
 
+// Reads the project's file for a change, as `load`; false also when the file does not read to its
+// end (a 0x00 byte, a line that begins no entry, an entry of an unknown type letter): the change
+// is then dropped with one line on standard error, since the project written back would lack the
+// rest of the file.
+bool load_for_change(LocalStorage& storage, const std::string& name, SovelProject& project) {
+    std::string text;
+    bool whole = true;
+    if (!storage.read(name, text, whole))
+        return false;
+    if (project.decode(text) && whole)
+        return true;
+    std::fprintf(stderr,
+                 "sovel_server: dropped a change to project %s: its file does not read to its "
+                 "end, so it stays as it is\n",
+                 log_name(name).c_str());
+    return false;
+}
+
 // Stores a change that applied: exactly one more revision, the whole project written back.
 void store(LocalStorage& storage, const std::string& name, SovelProject& project) {
     project.revision += 1;
     storage.write(name, project.encode());
 }
 
+// The revision line leads the project text; this much of the file holds it in every file that
+// a writer made.
+constexpr size_t revision_line_limit = 4096;
+
+// Reads from the start of the project's file only the revision that a whole reading would give,
+// into `project`. False when the start does not tell it (a revision of more digits than the start
+// holds), and when the file is there but cannot be read, which `readable` tells.
+bool read_revision(LocalStorage& storage, const std::string& name, SovelProject& project,
+                   bool& readable) {
+    std::string start;
+    bool whole = true;  // a project without a file reads as the empty text
+    readable = storage.read_start(name, revision_line_limit, start, whole);
+    if (!readable || (!whole && start.find_first_not_of("0123456789") == std::string::npos))
+        return false;
+    uint32_t position = 0;
+    project.decode_revision(start, position);
+    return true;
+}
+
+// An unchanged get is answered from the revision line; the project is read whole only to be sent.
 void get(WSCvssocket* socket, Message& request) {
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
-        return;
     Message reply;
-    if (!request.numbers.empty() && request.numbers[0] == project.revision) {
+    bool readable = true;
+    if (!request.numbers.empty() && read_revision(storage, request.strings[0], project, readable) &&
+        request.numbers[0] == project.revision) {
         reply.code = message_unchanged;
     } else {
-        reply.code = message_project;
-        reply.strings.push_back(project.encode());
+        project.revision = 0;  // as created: the whole reading alone decides
+        if (!readable || !load(storage, request.strings[0], project))
+            return;
+        if (!request.numbers.empty() && request.numbers[0] == project.revision) {
+            reply.code = message_unchanged;
+        } else {
+            reply.code = message_project;
+            reply.strings.push_back(project.encode());
+        }
     }
     std::vector<unsigned char> bytes;
     reply.encode(bytes);
@@ -71,7 +119,7 @@ void get(WSCvssocket* socket, Message& request) {
 void note(Message& request) {
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
+    if (!load_for_change(storage, request.strings[0], project))
         return;
     project.note = request.strings[2];
     delete_triple_and_last_linefeed(project.note);
@@ -125,7 +173,7 @@ void replace(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
+    if (!load_for_change(storage, request.strings[0], project))
         return;
 
     int id = request.numbers.empty() ? 0 : topic_id(request.numbers[0]);
@@ -151,7 +199,7 @@ void rename(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
+    if (!load_for_change(storage, request.strings[0], project))
         return;
 
     auto found = project.topics.find(topic_id(request.numbers[0]));
@@ -166,7 +214,7 @@ void change_temperture(Message& request) {
         return;
     LocalStorage storage;
     SovelProject project;
-    if (!load(storage, request.strings[0], project))
+    if (!load_for_change(storage, request.strings[0], project))
         return;
 
     auto found = project.topics.find(topic_id(request.numbers[0]));
@@ -179,20 +227,10 @@ void change_temperture(Message& request) {
 }
 
 void delete_triple_and_last_linefeed(std::string& note) {
-    std::string result;
-    result.reserve(note.size());
-    int pending = 0;  // line feeds seen since the last other byte, at most two kept
-    for (char byte : note) {
-        if (byte == '\n') {
-            if (pending < 2)
-                ++pending;
-            continue;
-        }
-        result.append(static_cast<size_t>(pending), '\n');
-        pending = 0;
-        result.push_back(byte);
-    }
-    note = std::move(result);
+    std::string kept;
+    kept.reserve(note.size());
+    append_kept_note(kept, note);
+    note = std::move(kept);
 }
 
 void send_message(WSCvssocket* socket, std::vector<unsigned char>& bytes) {

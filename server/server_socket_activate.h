@@ -25,8 +25,8 @@ void rename(Message& request);
 // message_change_temperture: sets the temperature of the topic under the request's id, as sent.
 void change_temperture(Message& request);
 
-// Brings a note into its stored form, in place: runs of three or more line feeds become two and
-// line feeds at the end go.
+// Brings a note into the form a project keeps it (protocol/note_text.h), in place: runs of three
+// or more line feeds become two and line feeds at the end go.
 void delete_triple_and_last_linefeed(std::string& note);
 
 // Writes an encoded message (ending in its 0x00) to the current connection as whole blocks of

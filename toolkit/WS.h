@@ -2,8 +2,10 @@
 // The one header the programs include: every public toolkit class and function.
 
 #include "toolkit/core/strings.h"
+#include "toolkit/core/ports.h"
 #include "toolkit/core/procedures.h"
 #include "toolkit/core/textfile.h"
+#include "toolkit/core/rewrite_textfile.h"
 #include "toolkit/base.h"
 #include "toolkit/application.h"
 #include "toolkit/windows.h"

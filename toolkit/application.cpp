@@ -13,13 +13,16 @@
 #include <QStyleFactory>
 
 #include "toolkit/base.h"
+#include "toolkit/bindings.h"
 #include "toolkit/peers.h"
 
 namespace {
 
 struct StartupState {
     QApplication* application = nullptr;
-    // QApplication keeps references to its argc and argv: both outlive it here.
+    // QApplication keeps references to its argc and argv: both outlive it here. It gets the
+    // program's name alone: the command line belongs to the program, and options such as
+    // "-reverse" or "-platform" must not reach Qt (the platform comes from QT_QPA_PLATFORM).
     int qt_argc = 0;
     std::vector<std::string> qt_arguments;
     std::vector<char*> qt_argv;
@@ -212,12 +215,8 @@ int start(int argc, char** argv) {
     StartupState& startup = state();
     WSGIappDev()->setArguments(argc, argv);
     startup.qt_arguments.clear();
-    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-        startup.qt_arguments.emplace_back(argv[i]);
-    }
-    if (startup.qt_arguments.empty()) {
-        startup.qt_arguments.emplace_back("toolkit");
-    }
+    startup.qt_arguments.emplace_back(
+        argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "toolkit");
     startup.qt_argv.clear();
     for (std::string& argument : startup.qt_arguments) {
         startup.qt_argv.push_back(argument.data());
@@ -239,6 +238,7 @@ int start(int argc, char** argv) {
         std::function<void()> handler = WSGIappDev()->initHandlers()[i];
         handler();
     }
+    check_procedure_bindings();
     std::vector<WSCbase*> created = objects();
     for (WSCbase* object : created) {
         if (is_live(object)) {

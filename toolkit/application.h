@@ -29,8 +29,9 @@ class WSDappDev {
     long getGuiPolicy() const { return gui_policy_; }
     const char* getExtGuiPolicy() const { return ext_gui_policy_.c_str(); }
 
-    // The command line as the program received it, program name first. Taken before Qt removes
-    // the options it knows, so "-style fusion" stays in it.
+    // The command line as the program received it, program name first. Qt never sees more than
+    // the program's name, so options that Qt knows ("-style fusion", "-reverse") stay in it and
+    // change nothing else.
     long getArgc() const { return static_cast<long>(argv_.size()); }
     char** getArgv() { return argv_pointers_.data(); }
 
@@ -76,7 +77,10 @@ long WSGFloadMouseCursorData(const char* const* table);
 // Font i of the loaded table as "face,pixel size" (empty when absent); for tests.
 std::string WSGFfontDescription(long font_number);
 
-// The toolkit's entry point: copies argv, creates the QApplication, runs the init handlers in
-// registration order, runs the initialise procedures (trigger 0) of every object once in creation
-// order, then the event loop until a window whose WSNexit is 1 is hidden or closed. Returns 0.
+// The toolkit's entry point: copies argv, creates the QApplication from the program's name alone
+// (no argument reaches Qt; QT_QPA_PLATFORM still picks the platform), runs the init handlers in
+// registration order, ends the program with one message naming every procedure bound by a name
+// that is not registered (toolkit/bindings.h), runs the initialise procedures (trigger 0) of every
+// object once in creation order, then the event loop until a window whose WSNexit is 1 is hidden
+// or closed. Returns 0.
 int _win_main(int argc, char** argv);

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QPalette>
 
+#include "toolkit/application.h"
 #include "toolkit/peers.h"
 
 namespace {
@@ -479,7 +480,17 @@ void WSCbase::runBinding(std::size_t index) {
         }
     }
     WSCprocedureFunction function = binding.function;
-    function(this);
+    // A fault inside one procedure ends that procedure only: the program goes on with the next
+    // event (a server with the next request, which the fault left without reply or change).
+    try {
+        function(this);
+    } catch (...) {
+        // The procedure may have destroyed this object or changed its bindings.
+        bool known = wsi::is_live(this) && index < bindings_.size();
+        wsi::report_procedure_exception(WSGIappDev()->getInstanceName(),
+                                        known ? bindings_[index].procedure_name : "?",
+                                        known ? instance_name_ : "?");
+    }
 }
 
 void WSCbase::execProcedure(long trigger) {

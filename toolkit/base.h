@@ -84,7 +84,8 @@ inline constexpr char WSNcont[] = "WSNcont";          // 1 repeat (default), 0 o
 inline constexpr char WSNrunning[] = "WSNrunning";
 inline constexpr char WSNip[] = "WSNip";
 inline constexpr char WSNport[] = "WSNport";
-inline constexpr char WSNtimeout[] = "WSNtimeout";  // seconds
+inline constexpr char WSNtimeout[] = "WSNtimeout";    // seconds
+inline constexpr char WSNdeadline[] = "WSNdeadline";  // seconds for one whole client request
 
 namespace wsi {
 class Peer;  // the Qt-side object behind a WSCbase (toolkit/peers.h)
@@ -129,8 +130,10 @@ class WSCbase {
     WSCbool getVisible() const { return getProperty(WSNvis); }
 
     // Binds a procedure. `function` may be null: the procedure is then looked up by
-    // `procedure_name` among the registered ones when it first runs, and a name still unknown
-    // then aborts with a message. Bindings run in binding order. Returns WS_NO_ERR.
+    // `procedure_name` among the registered ones when it first runs. Start-up checks that every
+    // such name is registered (toolkit/bindings.h); a binding made later under a name still
+    // unknown aborts with a message when it runs. Bindings run in binding order. Returns
+    // WS_NO_ERR.
     long addProcedureV(const char* procedure_instance_name, const char* procedure_name,
                        WSCprocedureFunction function, long trigger);
     // Runs, synchronously and in binding order, the procedures bound to `trigger`.

@@ -70,9 +70,10 @@ class WSCoption : public WSCvlabel {
     void initializeDefaults() override;
 };
 
-// A one-line input field: WSNlabelString (text), WSNmaxLength, WSNenableFep (0: input method
-// off). Setting WSNlabelString runs value change (trigger 3) once before returning, also when the
-// text does not change; every user edit runs it once.
+// A one-line input field: WSNlabelString (text), WSNmaxLength (the most characters the user can
+// type; a text set by the program is shown whole), WSNenableFep (0: input method off). Setting
+// WSNlabelString runs value change (trigger 3) once before returning, also when the text does not
+// change; every user edit runs it once.
 class WSCvifield : public WSCbase {
   public:
     WSCvifield(WSCbase* parent, const char* instance_name);

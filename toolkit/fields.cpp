@@ -4,6 +4,8 @@
 // them: QString cannot carry every byte sequence (invalid UTF-8, and a text field turns CR and
 // CR LF into LF), and callers compare texts byte for byte.
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -25,13 +27,19 @@ class LineEditPeer : public wsi::WidgetPeer {
   public:
     explicit LineEditPeer(WSCbase* owner) : wsi::WidgetPeer(owner, new QLineEdit()) {
         // Only user edits emit textEdited; program sets run their procedures themselves.
-        QObject::connect(edit(), &QLineEdit::textEdited, context(),
-                         [owner] { owner->execProcedure(WSEV_VALUE_CH); });
+        QObject::connect(edit(), &QLineEdit::textEdited, context(), [this, owner] {
+            applyMaxLength();
+            owner->execProcedure(WSEV_VALUE_CH);
+        });
     }
     QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
 
     void setText(const std::string& bytes) {
-        edit()->setText(wsi::to_qstring(bytes));
+        QString text = wsi::to_qstring(bytes);
+        // The field shows a program's text whole, even one longer than the field takes from the
+        // user: what is shown is then what getString gives (a port given on the command line).
+        edit()->setMaxLength(std::max(max_length, static_cast<int>(text.size())));
+        edit()->setText(text);
         program.set = true;
         program.bytes = bytes;
         program.shown = edit()->text();
@@ -43,6 +51,11 @@ class LineEditPeer : public wsi::WidgetPeer {
         }
         return wsi::to_bytes(shown);
     }
+    // The user types up to max_length characters; a longer text shown stays whole, and the room
+    // above max_length shrinks as the user shortens it.
+    void applyMaxLength() {
+        edit()->setMaxLength(std::max(max_length, static_cast<int>(edit()->text().size())));
+    }
     // The read-only state recomputes the input-method attribute, so both are applied together.
     void applyInputState() {
         edit()->setReadOnly(read_only);
@@ -52,6 +65,7 @@ class LineEditPeer : public wsi::WidgetPeer {
     ProgramText program;
     bool read_only = false;
     bool input_method = true;
+    int max_length = 32767;  // WSNmaxLength: the most characters the user can type
 };
 
 class TextEditPeer : public wsi::WidgetPeer {
@@ -119,7 +133,8 @@ void WSCvifield::propertyChanged(std::string_view name, const WSCvariant& value)
         execProcedure(WSEV_VALUE_CH);
     } else if (name == WSNmaxLength) {
         long length = value.getLong();
-        peer->edit()->setMaxLength(length > 0 ? static_cast<int>(length) : 32767);
+        peer->max_length = length > 0 ? static_cast<int>(std::min(length, 32767L)) : 32767;
+        peer->applyMaxLength();
     } else if (name == WSNenableFep) {
         peer->input_method = value.getLong() != 0;
         peer->applyInputState();

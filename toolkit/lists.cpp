@@ -1,33 +1,59 @@
 #include "toolkit/lists.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QItemSelectionModel>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include "toolkit/list_rows.h"
 #include "toolkit/peers.h"
 
 namespace {
 
 using wsi::contains;
+using wsi::ListRows;
 
-constexpr int level_role = Qt::UserRole + 1;
-
-class ListWidget : public QListWidget {
+class ListWidget : public QListView {
   public:
     // Counts selection changes, so that a press that changed nothing can be told apart.
     int selection_serial = 0;
     std::function<void()> pressed_without_change;
+    std::function<void()> look_changed;
+    std::function<void()> shown;
+
+    // The size the view's delegate gives `row` by its text.
+    QSize measure(int row) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        QModelIndex index = model()->index(row, 0);
+        return itemDelegateForIndex(index)->sizeHint(option, index);
+    }
 
   protected:
     // Re-clicking the selected row changes no selection and emits no selection signal; it is a
     // choice all the same.
     void mousePressEvent(QMouseEvent* event) override {
         int before = selection_serial;
-        QListWidget::mousePressEvent(event);
-        if (selection_serial == before && itemAt(event->position().toPoint()) != nullptr &&
+        QListView::mousePressEvent(event);
+        if (selection_serial == before && indexAt(event->position().toPoint()).isValid() &&
             pressed_without_change) {
             pressed_without_change();
+        }
+    }
+    void showEvent(QShowEvent* event) override {
+        if (shown) {
+            shown();
+        }
+        QListView::showEvent(event);
+    }
+    void changeEvent(QEvent* event) override {
+        QListView::changeEvent(event);
+        if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
+            look_changed) {
+            look_changed();
         }
     }
 };
@@ -39,7 +65,7 @@ class IndentDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem indented(option);
-        indented.rect.adjust(16 * index.data(level_role).toInt(), 0, 0, 0);
+        indented.rect.adjust(16 * index.data(ListRows::level_role).toInt(), 0, 0, 0);
         QStyledItemDelegate::paint(painter, indented, index);
     }
 };
@@ -47,22 +73,52 @@ class IndentDelegate : public QStyledItemDelegate {
 class ListPeer : public wsi::WidgetPeer {
   public:
     explicit ListPeer(WSClist* owner) : wsi::WidgetPeer(owner, new ListWidget()) {
-        list()->setSelectionMode(QAbstractItemView::SingleSelection);
-        QObject::connect(list(), &QListWidget::itemSelectionChanged, context(), [this, owner] {
-            ++list()->selection_serial;
-            if (!guard) {
-                owner->execProcedure(WSEV_ITEM_SELECTED);  // clicks, keys, toggles
-            }
-        });
-        list()->pressed_without_change = [owner] { owner->execProcedure(WSEV_ITEM_SELECTED); };
+        rows = new ListRows(list());
+        ListWidget* view = list();
+        view->setUniformItemSizes(true);
+        view->setModel(rows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // until WSNhbarVisible 1
+        rows->measure = [view](int row) { return view->measure(row); };
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, context(),
+                         [this, owner] {
+                             ++list()->selection_serial;
+                             if (!guard) {
+                                 owner->execProcedure(WSEV_ITEM_SELECTED);  // clicks, keys, toggles
+                             }
+                         });
+        view->pressed_without_change = [owner] { owner->execProcedure(WSEV_ITEM_SELECTED); };
+        view->look_changed = [this] { rows->remeasure(); };
+        view->shown = [this] { sync(); };
     }
-    ~ListPeer() override { list()->pressed_without_change = nullptr; }
+    ~ListPeer() override {
+        list()->pressed_without_change = nullptr;
+        list()->look_changed = nullptr;
+        list()->shown = nullptr;
+        rows->measure = nullptr;
+        rows->level_of = nullptr;
+    }
     ListWidget* list() const { return static_cast<ListWidget*>(widget()); }
-    bool inRange(long row) const { return row >= 0 && row < static_cast<long>(rows.size()); }
+    QItemSelectionModel* selection() const { return list()->selectionModel(); }
+    long count() const { return static_cast<long>(rows->rows().size()); }
+    bool inRange(long row) const { return row >= 0 && row < count(); }
+
+    // Shows the program's changes to the view; Qt reports some as selection changes.
+    void sync();
+    // The view learns of appended rows at the latest when the event loop runs again.
+    void syncLater() {
+        if (sync_posted || context() == nullptr) {
+            return;
+        }
+        sync_posted = true;
+        QMetaObject::invokeMethod(
+            context(), [this] { sync(); }, Qt::QueuedConnection);
+    }
 
     // Guards the layer's own changes: Qt reports most of them as selection changes.
     bool guard = false;
-    std::vector<std::string> rows;
+    bool sync_posted = false;
+    ListRows* rows = nullptr;  // owned by the view
 };
 
 struct Guard {
@@ -72,12 +128,25 @@ struct Guard {
     bool previous_;
 };
 
+void ListPeer::sync() {
+    sync_posted = false;
+    if (rows->pending()) {
+        Guard guard(this);
+        rows->sync();
+    }
+}
+
 constexpr std::string_view list_properties[] = {WSNreverseSelect, WSNhbarVisible,
                                                 WSNmultipleSelect};
 constexpr std::string_view tree_properties[] = {WSNiconVisible};
 
 ListPeer* list_peer(const WSClist* list) {
     return static_cast<ListPeer*>(list->peer());
+}
+
+// Item values of a row that no one has set: open, level 0.
+long default_item_value(long item) {
+    return item == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -116,24 +185,30 @@ bool WSClist::isKindOf(std::string_view name) const {
 
 void WSClist::addItem(const WSCstring& text, long position) {
     ListPeer* peer = list_peer(this);
-    Guard guard(peer);
-    long count = static_cast<long>(peer->rows.size());
-    if (position < 0 || position > count) {
-        position = count;
+    long count = peer->count();
+    if (position < 0 || position >= count) {
+        peer->rows->append(text.str());
+        item_values_.emplace_back();
+        peer->syncLater();
+    } else {
+        Guard guard(peer);
+        peer->sync();
+        peer->rows->insert(static_cast<std::size_t>(position), text.str());
+        item_values_.insert(item_values_.begin() + position, std::vector<long>());
     }
-    auto* item = new QListWidgetItem(wsi::to_qstring(text.str()));
-    peer->list()->insertItem(static_cast<int>(position), item);
-    peer->rows.insert(peer->rows.begin() + position, text.str());
-    item_values_.insert(item_values_.begin() + position, std::vector<long>{1, 0});
     applyRowState();
 }
 
 void WSClist::delAll() {
     ListPeer* peer = list_peer(this);
-    Guard guard(peer);
-    peer->list()->clear();
-    peer->rows.clear();
+    {
+        Guard guard(peer);
+        // Clears the current row too: a view whose current row goes selects the next one.
+        peer->selection()->clear();
+    }
+    peer->rows->clear();
     item_values_.clear();
+    peer->syncLater();
 }
 
 void WSClist::delPos(long position) {
@@ -141,27 +216,30 @@ void WSClist::delPos(long position) {
     if (!peer->inRange(position)) {
         return;
     }
+    peer->sync();
     Guard guard(peer);
-    delete peer->list()->takeItem(static_cast<int>(position));
-    peer->rows.erase(peer->rows.begin() + position);
+    peer->rows->erase(static_cast<std::size_t>(position));
     item_values_.erase(item_values_.begin() + position);
     // Removing the selected row would move the selection to the next row.
-    peer->list()->clearSelection();
+    peer->selection()->clear();
     applyRowState();
 }
 
 WSCstring WSClist::getItem(long position) const {
     ListPeer* peer = list_peer(this);
-    return peer->inRange(position) ? WSCstring(peer->rows[static_cast<std::size_t>(position)])
-                                   : WSCstring();
+    return peer->inRange(position)
+               ? WSCstring(peer->rows->rows()[static_cast<std::size_t>(position)])
+               : WSCstring();
 }
 
 long WSClist::getNum() const {
-    return static_cast<long>(list_peer(this)->rows.size());
+    return list_peer(this)->count();
 }
 
 void WSClist::updateList() {
-    list_peer(this)->list()->viewport()->update();
+    ListPeer* peer = list_peer(this);
+    peer->sync();
+    peer->list()->viewport()->update();
 }
 
 void WSClist::setSelectPos(long position, long notify) {
@@ -169,18 +247,18 @@ void WSClist::setSelectPos(long position, long notify) {
     if (!peer->inRange(position)) {
         return;
     }
+    peer->sync();
     {
         Guard guard(peer);
-        QListWidget* list = peer->list();
-        if (list->selectionMode() != QAbstractItemView::MultiSelection) {
-            list->clearSelection();
-        }
-        QListWidgetItem* item = list->item(static_cast<int>(position));
-        item->setSelected(true);
-        // Moves the keyboard position only; setCurrentRow would change a multiple selection.
-        list->selectionModel()->setCurrentIndex(list->indexFromItem(item),
-                                                QItemSelectionModel::NoUpdate);
-        list->scrollToItem(item);
+        ListWidget* list = peer->list();
+        QModelIndex index = peer->rows->index(static_cast<int>(position));
+        bool multiple = list->selectionMode() == QAbstractItemView::MultiSelection;
+        peer->selection()->select(
+            index, multiple ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+        // Moves the keyboard position only; setCurrentIndex with a selection command would change
+        // a multiple selection.
+        peer->selection()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        list->scrollTo(index);
     }
     if (notify == 1) {
         execProcedure(WSEV_ITEM_SELECTED);
@@ -193,12 +271,20 @@ long WSClist::getSelectedPos() const {
 
 long WSClist::getSelectedNextPos(long position) const {
     ListPeer* peer = list_peer(this);
-    for (long row = position + 1; row < static_cast<long>(peer->rows.size()); ++row) {
-        if (peer->list()->item(static_cast<int>(row))->isSelected()) {
-            return row;
+    peer->sync();
+    long next = -1;
+    for (const QItemSelectionRange& range : peer->selection()->selection()) {
+        long top = range.top();
+        long bottom = range.bottom();
+        if (bottom <= position) {
+            continue;
+        }
+        long first = std::max(top, position + 1);
+        if (next < 0 || first < next) {
+            next = first;
         }
     }
-    return -1;
+    return next;
 }
 
 void WSClist::setItemValue(long position, long item, long value) {
@@ -206,6 +292,9 @@ void WSClist::setItemValue(long position, long item, long value) {
         return;
     }
     std::vector<long>& values = item_values_[static_cast<std::size_t>(position)];
+    if (values.empty()) {
+        values = {default_item_value(0), default_item_value(1)};
+    }
     if (static_cast<long>(values.size()) <= item) {
         values.resize(static_cast<std::size_t>(item) + 1, 0);
     }
@@ -218,11 +307,15 @@ long WSClist::getItemValue(long position, long item) const {
         return 0;
     }
     const std::vector<long>& values = item_values_[static_cast<std::size_t>(position)];
+    if (values.empty()) {
+        return default_item_value(item);
+    }
     return item < static_cast<long>(values.size()) ? values[static_cast<std::size_t>(item)] : 0;
 }
 
 WSCbool WSClist::isRowShown(long position) const {
     ListPeer* peer = list_peer(this);
+    peer->sync();
     return peer->inRange(position) && !peer->list()->isRowHidden(static_cast<int>(position));
 }
 
@@ -233,13 +326,14 @@ void WSClist::clickRow(long position) {
     if (!peer->inRange(position) || !peer->list()->isEnabled()) {
         return;
     }
-    QListWidget* list = peer->list();
-    int before = peer->list()->selection_serial;
-    QModelIndex index = list->model()->index(static_cast<int>(position), 0);
+    peer->sync();
+    ListWidget* list = peer->list();
+    int before = list->selection_serial;
+    QModelIndex index = peer->rows->index(static_cast<int>(position));
     bool multiple = list->selectionMode() == QAbstractItemView::MultiSelection;
-    list->selectionModel()->setCurrentIndex(
+    peer->selection()->setCurrentIndex(
         index, multiple ? QItemSelectionModel::Toggle : QItemSelectionModel::ClearAndSelect);
-    if (peer->list()->selection_serial == before) {
+    if (list->selection_serial == before) {
         execProcedure(WSEV_ITEM_SELECTED);
     }
 }
@@ -252,6 +346,7 @@ WSCtreeList::WSCtreeList(WSCbase* parent, const char* instance_name)
 std::unique_ptr<wsi::Peer> WSCtreeList::createPeer() {
     auto peer = std::make_unique<ListPeer>(this);
     peer->list()->setItemDelegate(new IndentDelegate(peer->list()));
+    peer->rows->level_of = [this](int row) { return static_cast<int>(getItemValue(row, 1)); };
     return peer;
 }
 
@@ -266,11 +361,10 @@ bool WSCtreeList::isKindOf(std::string_view name) const {
 // A level-1 row shows only while the nearest level-0 row above it is open.
 void WSCtreeList::applyRowState() {
     ListPeer* peer = list_peer(this);
+    peer->sync();
     bool category_open = true;
     for (long row = 0; row < getNum(); ++row) {
         long level = getItemValue(row, 1);
-        QListWidgetItem* item = peer->list()->item(static_cast<int>(row));
-        item->setData(level_role, static_cast<int>(level));
         if (level == 0) {
             category_open = getItemValue(row, 0) != 0;
             peer->list()->setRowHidden(static_cast<int>(row), false);
@@ -278,4 +372,5 @@ void WSCtreeList::applyRowState() {
             peer->list()->setRowHidden(static_cast<int>(row), !category_open);
         }
     }
+    peer->list()->viewport()->update();
 }

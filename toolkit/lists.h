@@ -5,7 +5,8 @@
 
 // A list of text rows. Selecting a row (by the user, or by setSelectPos with notify 1) runs the
 // item-selected procedures (trigger 35). WSNmultipleSelect 1 lets clicks add rows to the
-// selection. WSNreverseSelect and WSNhbarVisible are accepted.
+// selection. A list has no horizontal scroll bar unless WSNhbarVisible is 1, which shows one when
+// rows are wider than the list. WSNreverseSelect is accepted.
 class WSClist : public WSCbase {
   public:
     WSClist(WSCbase* parent, const char* instance_name);
@@ -20,7 +21,8 @@ class WSClist : public WSCbase {
     // The text of row `position`; empty when out of range.
     WSCstring getItem(long position) const;
     long getNum() const;
-    // Redraws the list (rows show as soon as they are added; kept for the programs' calls).
+    // Shows the rows added since on screen and redraws the list; without it they show when the
+    // event loop runs next.
     void updateList();
 
     // Selects row `position` (in a single-selection list, only that row) and shows it. With

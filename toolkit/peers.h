@@ -160,4 +160,6 @@ struct WSCbaseAccess {
     }
     static bool destroying(const WSCbase* object) { return object->destroying_; }
     static bool visibleFlag(const WSCbase* object) { return object->visible_; }
+    // The object's bindings in binding order.
+    static const auto& bindings(const WSCbase* object) { return object->bindings_; }
 };

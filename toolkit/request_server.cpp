@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "toolkit/core/ports.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
@@ -155,7 +157,7 @@ void RequestServer::setLimits(const RequestLimits& limits) {
 
 bool RequestServer::listen(long port, std::string& error) {
     closeListener();
-    if (port < 1 || port > 65535) {
+    if (!valid_port(port)) {
         error = "port " + std::to_string(port) + " is outside 1 to 65535";
         return false;
     }

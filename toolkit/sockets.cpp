@@ -1,22 +1,21 @@
 #include "toolkit/sockets.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
+#include "toolkit/core/ports.h"
 #include "toolkit/core/textfile.h"
 #include "toolkit/peers.h"
 
 namespace {
-
-bool valid_port(long port) {
-    return port >= 1 && port <= 65535;
-}
 
 // WSNtimeout in seconds as a limit for Qt's waits: -1 waits without limit.
 int wait_limit(const WSCbase* object) {
@@ -24,6 +23,14 @@ int wait_limit(const WSCbase* object) {
     if (seconds <= 0)
         return -1;
     return static_cast<int>(std::min(seconds, long{INT_MAX / 1000}) * 1000);
+}
+
+// The limit of one wait that must also end by `deadline`: 0 once it has passed.
+int wait_within(int limit, const QDeadlineTimer& deadline) {
+    if (deadline.isForever())
+        return limit;
+    const auto remaining = static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT_MAX));
+    return limit < 0 ? remaining : std::min(limit, remaining);
 }
 
 // A connection that ended by the peer's close (or reset) rather than by a silence or an error.
@@ -37,15 +44,17 @@ long end_result(const QTcpSocket& socket) {
 }
 
 // QAbstractSocket::write only queues; the bytes leave during the waits.
-bool flush(QTcpSocket& socket, int limit) {
+bool flush(QTcpSocket& socket, int limit,
+           const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever)) {
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(limit))
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(wait_within(limit, deadline)))
             return false;
     }
     return true;
 }
 
-long send_all(QTcpSocket* socket, const unsigned char* bytes, long count, int limit) {
+long send_all(QTcpSocket* socket, const unsigned char* bytes, long count, int limit,
+              const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever)) {
     if (socket == nullptr || count < 0 || (count > 0 && bytes == nullptr))
         return -1;
     if (socket->state() != QAbstractSocket::ConnectedState)
@@ -54,11 +63,13 @@ long send_all(QTcpSocket* socket, const unsigned char* bytes, long count, int li
         return 0;
     if (socket->write(reinterpret_cast<const char*>(bytes), count) != count)
         return -1;
-    return flush(*socket, limit) ? count : -1;
+    return flush(*socket, limit, deadline) ? count : -1;
 }
 
-// waitForReadyRead ignores bytes that are already buffered, so those are taken first.
-long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit) {
+// waitForReadyRead ignores bytes that are already buffered, so those are taken first. Sets
+// `cut` when the reading ended because `deadline` passed.
+long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit,
+            const QDeadlineTimer& deadline, bool& cut) {
     if (socket == nullptr || count < 0 || (count > 0 && buffer == nullptr))
         return -1;
     long got = 0;
@@ -72,10 +83,22 @@ long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit) {
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
             break;
-        if (!socket->waitForReadyRead(limit) && socket->bytesAvailable() == 0)
+        if (deadline.hasExpired()) {
+            cut = true;
             break;
+        }
+        const int wait = wait_within(limit, deadline);
+        if (!socket->waitForReadyRead(wait) && socket->bytesAvailable() == 0) {
+            // A silence that lasted until the deadline is the deadline's (a close is not).
+            const bool deadline_wait = !deadline.isForever() && (limit < 0 || wait < limit);
+            cut = deadline.hasExpired() ||
+                  (deadline_wait && socket->state() == QAbstractSocket::ConnectedState);
+            break;
+        }
     }
-    return got > 0 || count == 0 ? got : end_result(*socket);
+    if (got > 0 || count == 0)
+        return got;
+    return cut ? -1 : end_result(*socket);
 }
 
 // Sends what is still queued, then closes. Deleting a socket with queued bytes would drop them.
@@ -92,6 +115,14 @@ class ClientPeer : public wsi::Peer {
   public:
     using Peer::Peer;
     QTcpSocket* connection = nullptr;  // set only while exec() runs the procedures
+    QDeadlineTimer deadline;           // of the running exec(); Forever without WSNdeadline
+    bool deadline_passed = false;      // it cut a wait of the running exec() short
+
+    // Whether the running request is past its deadline; notes it when so.
+    bool pastDeadline() {
+        deadline_passed = deadline_passed || deadline.hasExpired();
+        return deadline_passed;
+    }
 };
 
 ClientPeer* client_peer(const WSCbase* object) {
@@ -114,13 +145,15 @@ std::unique_ptr<wsi::Peer> WSCvcsocket::createPeer() {
 }
 
 bool WSCvcsocket::acceptsProperty(std::string_view name) const {
-    return name == WSNip || is_socket_property(name) || WSCbase::acceptsProperty(name);
+    return name == WSNip || name == WSNdeadline || is_socket_property(name) ||
+           WSCbase::acceptsProperty(name);
 }
 
 void WSCvcsocket::initializeDefaults() {
     storeProperty(WSNip, "");
     storeProperty(WSNport, 0L);
     storeProperty(WSNtimeout, 15L);
+    storeProperty(WSNdeadline, 0L);
 }
 
 bool WSCvcsocket::isKindOf(std::string_view name) const {
@@ -140,6 +173,10 @@ long WSCvcsocket::exec() {
         return -1;
     }
     const int limit = wait_limit(this);
+    const long deadline_seconds = getProperty(WSNdeadline);
+    peer->deadline = deadline_seconds > 0 ? QDeadlineTimer(std::chrono::seconds(deadline_seconds))
+                                          : QDeadlineTimer(QDeadlineTimer::Forever);
+    peer->deadline_passed = false;
     std::string host = getProperty(WSNip).getText();
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
@@ -147,7 +184,7 @@ long WSCvcsocket::exec() {
         socket.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));
     else
         socket.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
-    if (!socket.waitForConnected(limit)) {
+    if (!socket.waitForConnected(wait_within(limit, peer->deadline))) {
         WSGFtrace("WSCvcsocket %s: cannot connect to %s:%ld: %s\n", getInstanceName(), host.c_str(),
                   port, socket.errorString().toLocal8Bit().constData());
         socket.abort();
@@ -156,16 +193,33 @@ long WSCvcsocket::exec() {
     peer->connection = &socket;
     execProcedure(WSEV_ACTIVATE);
     peer->connection = nullptr;
-    finish(socket, limit);
+    if (peer->pastDeadline())
+        socket.abort();
+    else
+        finish(socket, wait_within(limit, peer->deadline));
     return 0;
 }
 
 long WSCvcsocket::write(const unsigned char* bytes, long count) {
     ClientPeer* peer = client_peer(this);
-    return peer ? send_all(peer->connection, bytes, count, wait_limit(this)) : -1;
+    if (peer == nullptr || peer->connection == nullptr || peer->pastDeadline())
+        return -1;
+    const long sent = send_all(peer->connection, bytes, count, wait_limit(this), peer->deadline);
+    peer->pastDeadline();
+    return sent;
 }
 
 long WSCvcsocket::read(unsigned char* buffer, long count) {
     ClientPeer* peer = client_peer(this);
-    return peer ? gather(peer->connection, buffer, count, wait_limit(this)) : -1;
+    if (peer == nullptr || peer->connection == nullptr || peer->pastDeadline())
+        return -1;
+    bool cut = false;
+    const long got = gather(peer->connection, buffer, count, wait_limit(this), peer->deadline, cut);
+    peer->deadline_passed = peer->deadline_passed || cut;
+    return got;
+}
+
+bool WSCvcsocket::deadlinePassed() const {
+    const ClientPeer* peer = client_peer(this);
+    return peer != nullptr && peer->deadline_passed;
 }

@@ -10,8 +10,12 @@
 #include "toolkit/base.h"
 
 // The client socket. Properties: WSNip (host name or address; empty means the local host),
-// WSNport (default 0) and WSNtimeout (default 15), which bounds each single wait (for the
-// connection, for bytes to read, for bytes to leave); 0 waits without limit.
+// WSNport (default 0), WSNtimeout (default 15), which bounds each single wait (for the
+// connection, for bytes to read, for bytes to leave; 0 waits without limit), and WSNdeadline
+// (seconds, default 0: none). The deadline bounds one whole exec() from its start, however the
+// peer spaces its bytes: every wait (connecting, writing, reading, closing) ends by then, and
+// once it has passed, write and read return -1 at once; a read that it cuts short returns what
+// it gathered.
 class WSCvcsocket : public WSCbase {
   public:
     WSCvcsocket(WSCbase* parent, const char* instance_name);
@@ -28,10 +32,13 @@ class WSCvcsocket : public WSCbase {
     // connection failed or a wait for progress outlasted WSNtimeout.
     long write(const unsigned char* bytes, long count);
     // Gathers bytes into `buffer` until `count` bytes have arrived, no byte came for WSNtimeout,
-    // the peer closed the connection or an error occurred. Returns the number gathered when any
-    // arrived; otherwise 0 when the peer closed and -1 after a silence or an error. It never
-    // waits on a closed connection.
+    // the peer closed the connection, the deadline passed or an error occurred. Returns the
+    // number gathered when any arrived; otherwise 0 when the peer closed and -1 after a silence,
+    // the deadline or an error. It never waits on a closed connection.
     long read(unsigned char* buffer, long count);
+    // Whether the deadline of the running exec() has passed by the last write or read, which
+    // then counts as cut short. False while a request keeps to its deadline, and without one.
+    bool deadlinePassed() const;
 
   protected:
     std::unique_ptr<wsi::Peer> createPeer() override;

@@ -8,8 +8,9 @@
 #include "toolkit/WS.h"
 
 namespace wstest {
-// Starts the toolkit like _win_main (copies argv, creates the QApplication, runs the init handlers
-// and the initialise procedures) but does not enter the event loop. Returns 0.
+// Starts the toolkit like _win_main (copies argv, creates the QApplication, runs the init handlers,
+// checks the procedure bindings and runs the initialise procedures) but does not enter the event
+// loop. Returns 0.
 int start(int argc, char** argv);
 // Deletes the windows, then the QApplication.
 void finish();

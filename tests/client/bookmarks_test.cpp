@@ -1,6 +1,7 @@
 // Bookmarks: Add and Remove, the settings file's line under the project's hash, and loading the
 // set again at a later Connect.
 
+#include <set>
 #include <string>
 
 #include "client/configuration.h"
@@ -106,26 +107,34 @@ TEST_F(BookmarksTest, BookmarksOfAbsentTopicsAreKeptButNotListed) {
               fields_of(port) + "P17.B1.\nP4242.B3.6.99.\n");
 }
 
-TEST_F(BookmarksTest, TheSetMovesWithTheHashOfAProjectThatGetsItsFile) {
+TEST_F(BookmarksTest, AProjectThatGetsItsFileTakesTheBookmarksOfItsNewHash) {
     // A project the server has never stored: the get is answered "unchanged", so the client
     // keeps its start-up project and hash, and the bookmarks are taken under that hash.
     const uint32_t start_up_hash = sovel_project.hash;
+    const std::string start_up_line = "P" + std::to_string(start_up_hash) + ".B5.\n";
+    support::write_file(configuration_path(), fields_of(6120) + start_up_line);
+    reset_client();
     port_ = start_server();
     connect_client(port_);
     EXPECT_EQ(sovel_project.hash, start_up_hash);
     EXPECT_TRUE(sovel_project.topics.empty());
+    EXPECT_EQ(bookmark_list_cache, (std::set<int>{5}));
 
     // The first stored change gives the project a file and a new hash.
     change_as_other_client(message_replace, {}, {"sandbox", "other", "CHFirst\n"});
     tick();
     ASSERT_EQ(sovel_project.revision, 1u);
     ASSERT_NE(sovel_project.hash, start_up_hash);
+    // The set of the start-up hash stays there: the new hash has its own.
+    EXPECT_TRUE(bookmark_list_cache.empty());
     wstest::type_text(mainwindow_jump_input, "1");
     wstest::click(mainwindow_bookmark_add_button);
     std::string line = "P";
     line += std::to_string(sovel_project.hash);
     line += ".B1.\n";
-    EXPECT_NE(support::read_file(configuration_path()).find(line), std::string::npos);
+    const std::string written = support::read_file(configuration_path());
+    EXPECT_NE(written.find(line), std::string::npos);
+    EXPECT_NE(written.find(start_up_line), std::string::npos);
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ class BrowseTest : public ClientTest {
         support::exchange(port_, bytes);
     }
 
+    // Returns once the server has handled every request sent to it before: it serves requests
+    // in order, and this get waits for its answer.
+    void wait_for_server() { change_as_other_client(message_get, {}, {"sandbox"}); }
+
     // What a refresh tick runs.
     static void tick() { update_timer->execProcedure(WSEV_ACTIVATE); }
 

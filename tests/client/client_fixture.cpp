@@ -7,6 +7,7 @@
 #include "client/client_state.h"
 #include "client/configuration.h"
 #include "client/mainwindow.h"
+#include "client/shown_project.h"
 #include "protocol/protocol.h"
 #include "protocol/sovel_project.h"
 #include "toolkit/WS.h"
@@ -115,6 +116,7 @@ void reset_globals() {
     sovel_project.clear();
     sovel_project.revision = 0;
     sovel_project.hash = start_up_hash;
+    sovel_project_source = {};
     message_send = Message{};
     client_protocol = nullptr;
     send_protocol_processing = false;

@@ -6,7 +6,7 @@
 //   - HOME points at a fresh empty folder (USERPROFILE unset), so the settings file starts
 //     missing, and the settings record, fields and colour theme are back to the defaults;
 //   - the client state globals are back to their start values (the current project empty, with
-//     revision 0 and the start-up hash);
+//     revision 0, the start-up hash and no source);
 //   - the refresh timer is stopped, the editor dialogs are hidden, the window is in its
 //     unconnected state (sensitivity as built), lists are empty, the pages show their first tab;
 //   - message boxes are answered at once (wstest::answer_message_boxes(true)) and their texts

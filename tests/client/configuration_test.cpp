@@ -1,9 +1,16 @@
 // The settings file ".sovel_client": its location, reader, writer and the start-up fill of the
 // connection fields.
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +41,49 @@ std::vector<std::string> files_in(const std::string& folder) {
         names.push_back(entry.path().filename().string());
     }
     return names;
+}
+
+// What is printed on standard error while the object lives, caught through a pipe (no file: the
+// size limit of a test below applies to files). Holds up to a pipe's buffer, plenty for a line.
+class StandardErrorCapture {
+  public:
+    StandardErrorCapture() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        if (::pipe(pipe_) == 0) {
+            ::dup2(pipe_[1], STDERR_FILENO);
+            ::close(pipe_[1]);
+        }
+    }
+    ~StandardErrorCapture() { text(); }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    // Ends the capture and gives what was printed.
+    std::string text() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);  // closes the pipe's last writing end
+            ::close(saved_);
+            saved_ = -1;
+            char block[4096];
+            for (ssize_t n; (n = ::read(pipe_[0], block, sizeof block)) > 0;) {
+                printed_.append(block, static_cast<std::size_t>(n));
+            }
+            ::close(pipe_[0]);
+        }
+        return printed_;
+    }
+
+  private:
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+    std::string printed_;
+};
+
+mode_t mode_of(const std::string& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
 }
 
 using ConfigurationTest = ClientTest;
@@ -185,15 +235,128 @@ TEST_F(ConfigurationTest, WriterThatCannotReplaceTheFileLeavesEverythingAsItWas)
     std::filesystem::create_directory(configuration_path());
     class configuration record {};
     record.get_default();
-    record.write();
+    {
+        StandardErrorCapture errors;
+        record.write();
+        const std::string printed = errors.text();
+        EXPECT_EQ(printed.rfind("sovel_client: ", 0), 0u) << printed;
+        EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+    }
     EXPECT_TRUE(std::filesystem::is_directory(configuration_path()));
     EXPECT_EQ(files_in(home()), std::vector<std::string>{".sovel_client"});
 
     // A home folder that does not exist: nothing is written anywhere.
     const std::string missing = home() + "/missing";
     setenv("HOME", missing.c_str(), 1);
-    record.write();
+    {
+        StandardErrorCapture errors;
+        record.write();
+        EXPECT_NE(errors.text().find(missing), std::string::npos);
+    }
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(ConfigurationTest, WriterKeepsTheModeOfTheFileAndWritesThroughALink) {
+    const std::string written = "localhost\n6120\nsandbox\nanonymous\n1\n";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& home)> prepare;
+        const char* file;  // where the content ends up, inside the home folder
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a new file", [](const std::string&) {}, ".sovel_client", 0600},
+        {"a file the user made 0600",
+         [](const std::string& home) {
+             support::write_file(home + "/.sovel_client", "old\n");
+             ::chmod((home + "/.sovel_client").c_str(), 0600);
+         },
+         ".sovel_client", 0600},
+        {"a file of mode 0640",
+         [](const std::string& home) {
+             support::write_file(home + "/.sovel_client", "old\n");
+             ::chmod((home + "/.sovel_client").c_str(), 0640);
+         },
+         ".sovel_client", 0640},
+        {"a relative link to a file in another folder",
+         [](const std::string& home) {
+             std::filesystem::create_directory(home + "/dotfiles");
+             support::write_file(home + "/dotfiles/sovel", "old\n");
+             ::chmod((home + "/dotfiles/sovel").c_str(), 0604);
+             std::filesystem::create_symlink("dotfiles/sovel", home + "/.sovel_client");
+         },
+         "dotfiles/sovel", 0604},
+        {"a chain of links, the last naming no file yet",
+         [](const std::string& home) {
+             std::filesystem::create_directory(home + "/dotfiles");
+             std::filesystem::create_symlink(home + "/dotfiles/link", home + "/.sovel_client");
+             std::filesystem::create_symlink("settings", home + "/dotfiles/link");
+         },
+         "dotfiles/settings", 0600},
+    };
+    const mode_t saved_mask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const support::TempDir home;
+        setenv("HOME", home.path().c_str(), 1);
+        c.prepare(home.path());
+        const std::vector<std::string> before = files_in(home.path());
+        class configuration record {};
+        record.get_default();
+        StandardErrorCapture errors;
+        record.write();
+        EXPECT_EQ(errors.text(), "");
+        EXPECT_EQ(support::read_file(home.path() + "/" + c.file), written);
+        EXPECT_EQ(mode_of(home.path() + "/" + c.file), c.mode);
+        EXPECT_EQ(support::read_file(home.path() + "/.sovel_client"), written);
+        // No temporary file is left, and every link is still a link.
+        std::vector<std::string> after = files_in(home.path());
+        if (before.empty()) {
+            EXPECT_EQ(after, std::vector<std::string>{".sovel_client"});
+        } else {
+            EXPECT_EQ(std::set<std::string>(after.begin(), after.end()),
+                      std::set<std::string>(before.begin(), before.end()));
+        }
+        if (std::string(c.file) != ".sovel_client") {
+            EXPECT_TRUE(std::filesystem::is_symlink(home.path() + "/.sovel_client"));
+            EXPECT_EQ(files_in(home.path() + "/dotfiles").size(),
+                      std::string(c.what).find("chain") != std::string::npos ? 2u : 1u);
+        }
+    }
+    ::umask(saved_mask);
+}
+
+TEST_F(ConfigurationTest, WriterThatFailsKeepsTheOldSettingsWholeAndSaysWhyInOneLine) {
+    const std::string old_settings = "example.org\n7000\nplans\nalice\n0\nP5.B1.2.\n";
+    support::write_file(configuration_path(), old_settings);
+    ::chmod(configuration_path().c_str(), 0600);
+    class configuration record {};
+    record.get_default();
+    record.user_name = std::string(4096, 'u');  // longer than the file may grow
+
+    // The system refuses to let this process write files beyond 64 bytes.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string printed;
+    {
+        StandardErrorCapture errors;
+        record.write();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        printed = errors.text();
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(support::read_file(configuration_path()), old_settings);
+    EXPECT_EQ(mode_of(configuration_path()), 0600u);
+    EXPECT_EQ(files_in(home()), std::vector<std::string>{".sovel_client"});
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.rfind("sovel_client: ", 0), 0u) << printed;
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+    EXPECT_NE(printed.find("File too large"), std::string::npos) << printed;
 }
 
 TEST_F(ConfigurationTest, FileNameComesFromUserProfileThenHome) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,74 @@ class ScriptedPeer {
     bool close_at_once_;
     bool endless_;
     int listener_ = -1;
+    int port_ = 0;
+    bool client_closed_first_ = false;
+    std::thread thread_;
+};
+
+// A peer that answers one request by dripping `reply` one byte at a time, `gap` apart, then a
+// number field that never ends ("(" and a "1" every 200 ms), until the client closes or 12
+// seconds have passed. Without a bound on the whole request, the client would read it all and
+// apply the complete fields that came first.
+class DrippingPeer {
+  public:
+    DrippingPeer(std::vector<unsigned char> reply, std::chrono::milliseconds gap)
+        : reply_(std::move(reply)), gap_(gap), listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "dripping peer cannot listen";
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~DrippingPeer() {
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    // Whether the client closed the connection while the peer was still dripping.
+    bool client_closed_first() {
+        thread_.join();
+        return client_closed_first_;
+    }
+
+  private:
+    void serve() {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 30000) != 1)
+            return;
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        unsigned char byte = 1;
+        while (byte != 0 && ::recv(connection, &byte, 1, 0) == 1) {
+        }
+        std::vector<unsigned char> drip = reply_;
+        drip.push_back('(');
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+        for (std::size_t sent = 0; std::chrono::steady_clock::now() < give_up; ++sent) {
+            pollfd reading{connection, POLLIN, 0};
+            const int wait = static_cast<int>(sent < drip.size() ? gap_.count() : 200);
+            unsigned char rest = 0;
+            if (::poll(&reading, 1, wait) == 1 && ::recv(connection, &rest, 1, 0) <= 0) {
+                client_closed_first_ = true;
+                break;
+            }
+            const unsigned char next = sent < drip.size() ? drip[sent] : '1';
+            ::send(connection, &next, 1, MSG_NOSIGNAL);
+        }
+        ::close(connection);
+    }
+
+    std::vector<unsigned char> reply_;
+    std::chrono::milliseconds gap_;
+    int listener_;
     int port_ = 0;
     bool client_closed_first_ = false;
     std::thread thread_;
@@ -323,7 +392,7 @@ TEST_F(ConnectionTest, AnotherProjectWithTheSameRevisionIsFetchedWhole) {
     wstest::click(mainwindow_disconnect_button);
     mainwindow_project_input->setProperty(WSNlabelString, "second");
     wstest::click(mainwindow_connect_button);
-    EXPECT_TRUE(message_send.numbers.empty());
+    EXPECT_EQ(message_send.numbers, (std::vector<uint32_t>{0}));
     EXPECT_EQ(sovel_project.hash, 99u);
     EXPECT_EQ(index_list_cache, (std::vector<int>{1}));
     EXPECT_EQ(text_of(mainwindow_project_note), "Second note");
@@ -434,6 +503,28 @@ TEST_F(ConnectionTest, AReplyThatNeverEndsIsDroppedAtItsBound) {
     update_timer_activate(update_timer);
     EXPECT_EQ(sovel_project.revision, 0u);
     EXPECT_TRUE(wstest::message_box_texts().empty());
+}
+
+TEST_F(ConnectionTest, AReplyDrippedPastTheRequestDeadlineCountsAsCut) {
+    SovelProject project;
+    project.revision = 7;
+    project.note = "dripped";
+    DrippingPeer peer(frame_of(message_project, {project.encode()}), std::chrono::milliseconds(5));
+    // The drip never leaves a silence of one second; the whole request gets two.
+    client_socket->setProperty(WSNtimeout, 1);
+    client_socket->setProperty(WSNdeadline, 2);
+    client_socket->setProperty(WSNip, "127.0.0.1");
+    client_socket->setProperty(WSNport, peer.port());
+    update_timer_activate(update_timer);
+    client_socket->setProperty(WSNtimeout, 15);
+    client_socket->setProperty(WSNdeadline, request_deadline_seconds);
+
+    EXPECT_TRUE(peer.client_closed_first());
+    EXPECT_EQ(sovel_project.revision, 0u);
+    EXPECT_EQ(text_of(mainwindow_project_note), "");
+    EXPECT_EQ(sovel_project_source, ProjectAddress{});
+    EXPECT_TRUE(wstest::message_box_texts().empty());
+    EXPECT_EQ(client_protocol, nullptr);
 }
 
 // Runs from a timer inside an open message box: a refresh tick there must not send a get.

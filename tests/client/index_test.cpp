@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <QListView>
+#include <QScrollBar>
+
 #include "tests/client/browse_fixture.h"
+#include "toolkit/peers.h"
 
 namespace {
 
@@ -122,6 +126,52 @@ TEST_F(IndexTest, AProjectReplyKeepsTheShownTopicWhenItsRowNowHoldsAnother) {
     EXPECT_NE(text_of(mainwindow_description_textbox).find("Budget 2025"), std::string::npos);
 }
 
+// A refresh that brings a few changed topics leaves the index where the user left it: the same
+// row selected, the same topic shown, the list scrolled as it was, the changed rows shown anew.
+TEST_F(IndexTest, AChangedRefreshKeepsTheSelectedRowAndTheScrollPosition) {
+    std::string text = "1.\n9.\n\n\n\n";
+    for (int id = 1; id <= 400; ++id)
+        text += "#" + std::to_string(id) + ".PW0.Topic number " + std::to_string(id) + "\n";
+    port_ = start_server("sandbox", text);
+    const bool was_visible = mainwindow->getVisible();
+    mainwindow->setVisible(true);
+    connect_client(port_);
+    auto* view = wsi::widget_of<QListView>(mainwindow_index_list);
+    ASSERT_NE(view, nullptr);
+    wstest::process_events();
+
+    wstest::click_row(mainwindow_index_list, 200);
+    ASSERT_EQ(selected_topic, 201);
+    view->scrollTo(view->model()->index(200, 0), QAbstractItemView::PositionAtCenter);
+    wstest::process_events();
+    const int scrolled = view->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    // Rows above, at and below the view change, and a topic comes at the end.
+    change_as_other_client(message_change_temperture, {100, 0}, {"sandbox", "other"});
+    change_as_other_client(message_rename, {201}, {"sandbox", "other", "Renamed"});
+    change_as_other_client(message_rename, {390}, {"sandbox", "other", "Renamed too"});
+    change_as_other_client(message_replace, {401}, {"sandbox", "other", "PH0.New"});
+    tick();
+    wstest::process_events();
+
+    ASSERT_EQ(sovel_project.revision, 5u);
+    EXPECT_EQ(mainwindow_index_list->getSelectedPos(), 200);
+    EXPECT_EQ(selected_topic, 201);
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+    std::vector<int> ids;
+    for (int id = 1; id <= 401; ++id)
+        ids.push_back(id);
+    EXPECT_EQ(rows_of(mainwindow_index_list), abstracts_of(ids));
+    ASSERT_EQ(view->model()->rowCount(), 401);
+    for (int row : {99, 200, 389, 400}) {
+        EXPECT_EQ(view->model()->index(row, 0).data().toString().toStdString(),
+                  sovel_project.topics.at(row + 1)->abstract(row + 1));
+    }
+    EXPECT_NE(text_of(mainwindow_description_textbox).find("Renamed"), std::string::npos);
+    mainwindow->setVisible(was_visible);
+}
+
 TEST_F(IndexTest, TheJumpInputShowsATypedIdThatNamesATopic) {
     connect_to_browse_project();
     struct Case {
@@ -235,7 +285,7 @@ TEST_F(IndexTest, TheDescriptionPageFollowsTheKindOfTopic) {
     EXPECT_EQ(text_of(mainwindow_description_textbox), sovel_project.topics.at(2)->description(2));
 }
 
-TEST_F(IndexTest, WithNoTopicChosenTheViewerKeepsItsTextsAndDisablesItsControls) {
+TEST_F(IndexTest, WithNoTopicChosenTheViewerDisablesItsControls) {
     connect_to_browse_project();
     // The reply's refresh ran for selected_topic 0.
     EXPECT_EQ(selected_topic, 0);
@@ -247,19 +297,18 @@ TEST_F(IndexTest, WithNoTopicChosenTheViewerKeepsItsTextsAndDisablesItsControls)
     EXPECT_EQ(mainwindow_neighbor_list->getNum(), 0);
     EXPECT_FALSE(sensitive(mainwindow_neighbor_open_button));
 
-    // Another project that lacks the shown topic: its texts stay, its controls go insensitive.
+    // Another project: the earlier topic's texts go with it, and its controls go insensitive.
     wstest::choose_tab(mainwindow_topic_viewer_index_form, 0);
     wstest::type_text(mainwindow_jump_input, "7");
-    const std::string lakeside = text_of(mainwindow_description_textbox);
     ASSERT_TRUE(sensitive(mainwindow_rename_input));
     support::write_file(storage() + "/other.sovel", "9.\n77.\n\n\n\n#1.CHSolo\n");
     wstest::click(mainwindow_disconnect_button);
     mainwindow_project_input->setProperty(WSNlabelString, "other");
     wstest::click(mainwindow_connect_button);
     ASSERT_EQ(sovel_project.hash, 77u);
-    EXPECT_EQ(selected_topic, 7);
-    EXPECT_EQ(text_of(mainwindow_description_textbox), lakeside);
-    EXPECT_EQ(text_of(mainwindow_rename_input), "Lakeside");
+    EXPECT_EQ(selected_topic, 0);
+    EXPECT_EQ(text_of(mainwindow_description_textbox), "");
+    EXPECT_EQ(text_of(mainwindow_rename_input), "");
     EXPECT_FALSE(sensitive(mainwindow_rename_input));
     EXPECT_FALSE(sensitive(mainwindow_temperture_option));
     // Connect leaves Add sensitive (the topic is not bookmarked); it bookmarks nothing absent.

@@ -10,7 +10,11 @@
 #include "client/splash_screen.h"
 #include "tests/client/client_fixture.h"
 #include "toolkit/WS.h"
+#include "toolkit/bindings.h"
+#include "toolkit/peers.h"
 #include "toolkit/testing.h"
+
+#include <QAbstractScrollArea>
 
 namespace {
 
@@ -310,6 +314,7 @@ TEST_F(MainWindowTest, OptionsGroupsAndPageFormsHaveTheirItemsAndValues) {
 TEST_F(MainWindowTest, SocketAndTimersAreSetUpAndStopped) {
     EXPECT_EQ(number_of(client_socket, WSNport), 6120);
     EXPECT_EQ(number_of(client_socket, WSNtimeout), 15);
+    EXPECT_EQ(number_of(client_socket, WSNdeadline), 30);
     EXPECT_EQ(text_of(client_socket, WSNip), "");
     EXPECT_EQ(number_of(update_timer, WSNinterval), 30000);
     EXPECT_FALSE(static_cast<bool>(update_timer->getProperty(WSNrunning)));
@@ -340,6 +345,25 @@ TEST_F(MainWindowTest, FieldsTakingIdsAndAddressesHaveTheInputMethodOff) {
         EXPECT_EQ(number_of(display, WSNdisplayOnly), 1) << display->getInstanceName();
     }
     EXPECT_EQ(number_of(proposition_editor_listbox, WSNmultipleSelect), 1);
+}
+
+TEST_F(MainWindowTest, OnlyTheListsGivenAHorizontalScrollBarHaveOne) {
+    struct Case {
+        WSClist* list;
+        bool horizontal_bar;
+    };
+    const Case cases[] = {
+        {mainwindow_index_list, true},       {mainwindow_small_neighbor_list, true},
+        {mainwindow_bookmark_list, true},    {mainwindow_neighbor_list, false},
+        {proposition_editor_listbox, true},  {statement_editor_assumption_list, false},
+        {statement_editor_mode_tree, false}, {scheme_editor_list, false},
+    };
+    for (const Case& row : cases) {
+        const auto* area = static_cast<const QAbstractScrollArea*>(row.list->peer()->widget());
+        EXPECT_EQ(area->horizontalScrollBarPolicy(),
+                  row.horizontal_bar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff)
+            << row.list->getInstanceName();
+    }
 }
 
 TEST_F(MainWindowTest, HideRibbonLeavesTheTabsAndTheLowerFormFollows) {
@@ -401,70 +425,10 @@ TEST_F(MainWindowTest, TheModeTreeHoldsFourClosedCategoriesAndTheirValues) {
     }
 }
 
-TEST_F(MainWindowTest, EveryBoundProcedureIsRegisteredUnderItsName) {
-    const char* const procedures[] = {
-        "mainwindow_initialize",
-        "mainwindow_ribbon_value_change",
-        "mainwindow_connect_button_activate",
-        "mainwindow_disconnect_button_activate",
-        "client_socket_activate",
-        "update_timer_activate",
-        "mainwindow_newtopic_type_ep_plan",
-        "mainwindow_newtopic_type_option_ep_competition",
-        "mainwindow_newtopic_type_ep_union",
-        "mainwindow_newtopic_type_ep_schene",
-        "mainwindow_newtopic_type_option_ep_statement",
-        "mainwindow_newtopic_name_input_change",
-        "mainwindow_newtopic_competition_input_change",
-        "mainwindow_newtopic_ok_button_activate",
-        "mainwindow_newtopic_cancel_button_activate",
-        "mainwindow_color_option_change",
-        "mainwindow_view_temperture_checkboxgroup_change",
-        "mainwindow_index_selected",
-        "mainwindow_small_neighbor_list_selected",
-        "mainwindow_bookmark_add_button_activate",
-        "mainwindow_bookmark_remove_button_activate",
-        "mainwindow_bookmark_list_selected",
-        "mainwindow_jump_input_change",
-        "mainwindow_topic_viewer_index_form_change",
-        "mainwindow_edit_button_activate",
-        "mainwindow_temperture_option_ep",
-        "mainwindow_rename_input_change",
-        "mainwindow_rename_button_activate",
-        "mainwindow_neighbor_list_selected",
-        "mainwindow_neighbor_open_button_activate",
-        "mainwindow_send_button_activate",
-        "mainwindow_refresh_button_activate",
-        "mainwindow_project_note_change",
-        "proposition_editor_activate",
-        "proposition_editor_type_option_change",
-        "proposition_editor_temperture_option_change",
-        "proposition_editor_name_input_change",
-        "proposition_editor_competition_input_change",
-        "proposition_editor_list_selected",
-        "statement_editor_activate",
-        "statement_editor_vidible",
-        "statement_editor_assumption_list_selected",
-        "statement_editor_delete_button_activate",
-        "statement_editor_assumption_input_change",
-        "statement_editor_add_button_activate",
-        "statement_editor_mode_tree_initialize",
-        "statement_editor_mode_tree_selected",
-        "statement_editor_conclusion_input_change",
-        "statement_editor_temperture_option_change",
-        "scheme_editor_visible",
-        "scheme_editor_activate",
-        "scheme_editor_temperture_option_change",
-        "scheme_editor_list_selected",
-        "scheme_editor_delete_button_activate",
-        "scheme_editor_input_change",
-        "scheme_editor_add_button_activate",
-        "splash_screen_initialize",
-        "splash_screen_timer_activate",
-    };
-    for (const char* procedure : procedures) {
-        EXPECT_NE(wsi::find_procedure(procedure), nullptr) << procedure;
-    }
+// Both windows as their builders made them: every procedure bound by name is registered, and
+// every option item runs a procedure instance its option binds.
+TEST_F(MainWindowTest, EveryBoundProcedureCanRun) {
+    EXPECT_EQ(wsi::unregistered_procedures(), std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTest, StartUpSetsTheLookFontsAndEncoding) {

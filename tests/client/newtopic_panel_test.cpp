@@ -54,10 +54,10 @@ TEST_F(EditorsTest, PlansAndFactorsFromThePanelWithAndWithoutCompetition) {
         int competition;
     };
     const std::vector<Case> cases = {
-        {item_plan, "Walk", "", 0, 0},
-        {item_plan, "Drive", "1", 0, 1},
-        {item_factor, "Fog", "1 again", 1, 1},
-        {item_factor, "Ice", "", 1, 0},
+        {item_plan, "Walk", "", SovelTopic::type_plan, 0},
+        {item_plan, "Drive", "1", SovelTopic::type_plan, 1},
+        {item_factor, "Fog", "1 again", SovelTopic::type_factor, 1},
+        {item_factor, "Ice", "", SovelTopic::type_factor, 0},
     };
     int id = editors::first_new_id;
     for (const Case& c : cases) {

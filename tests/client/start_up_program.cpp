@@ -3,7 +3,8 @@
 //   start_up_program splash       waits until the splash window has hidden itself, checks that
 //                                 the main window is still there, then closes the main window
 //   start_up_program close-early  closes the main window while the splash is still shown
-// Further arguments are handed to the client, which ignores them.
+// Further arguments are handed to the client, which ignores them: the program also reports
+// whether the window is laid out right to left, as Qt's "-reverse" would make it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "client/splash_screen.h"
 #include "protocol/sovel_project.h"
 #include "toolkit/WS.h"
+
+#include <QGuiApplication>
 
 namespace {
 
@@ -67,6 +70,7 @@ void add_observers() {
     report("splash_visible_at_build", splash_screen->getVisible());
     report("main_visible_at_build", mainwindow->getVisible());
     report("project_hash", static_cast<long>(sovel_project.hash));
+    report("right_to_left", QGuiApplication::isRightToLeft());
 
     observer = new WSCvtimer(mainwindow, "start_up_observer");
     observer->initialize();

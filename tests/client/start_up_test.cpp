@@ -54,6 +54,19 @@ TEST_F(StartUpTest, SplashHidesAfterItsTickAndTheProgramGoesOnUntilTheMainWindow
     EXPECT_EQ(seen.at("status"), "0");
 }
 
+TEST_F(StartUpTest, CommandLineArgumentsAreIgnored) {
+    // Options that Qt takes from a command line would mirror the window or end the program.
+    const char* const command_lines[] = {"close-early -reverse", "close-early -platform bogus"};
+    for (const char* arguments : command_lines) {
+        SCOPED_TRACE(arguments);
+        const observations seen = run_program(program, home(), home(), arguments);
+        ASSERT_EQ(seen.count("right_to_left"), 1u);
+        EXPECT_EQ(seen.at("right_to_left"), "0");
+        EXPECT_EQ(seen.at("exit"), "0");
+        EXPECT_EQ(seen.at("status"), "0");
+    }
+}
+
 TEST_F(StartUpTest, ClosingTheMainWindowWhileTheSplashShowsEndsTheProgram) {
     const observations seen = run_program(program, home(), home(), "close-early");
     EXPECT_EQ(seen.at("splash_visible"), "1");

@@ -129,7 +129,8 @@ TEST(ProjectTextTest, ShortTextsKeepRevisionAndHash) {
         project.revision = 55;
         project.hash = 66;
         project.note = "old";
-        project.decode(row.text);
+        // Each of them is read to its end.
+        EXPECT_TRUE(project.decode(row.text));
         EXPECT_EQ(project.revision, row.revision);
         EXPECT_EQ(project.hash, row.hash);
         EXPECT_EQ(project.note, row.note);
@@ -168,24 +169,33 @@ TEST(ProjectTextTest, EntryReadingRules) {
         const char* label;
         std::string entries;
         std::string expected;  // the project re-written after reading, from the first entry
+        bool whole;            // the text was read to its end, passing over no entry
     };
     const std::vector<Case> cases = {
-        {"later entry with the same id wins", "#3.CHa\n#3.CWb\n", "#3.CWb\n"},
-        {"unknown letter before another entry", "#7.Z#8.CWx\n", "#8.CWx\n"},
-        {"unknown letter before another byte ends reading", "#7.Zq#8.CWx\n", ""},
-        {"id at the very end", "#1.CHa\n#9.", "#1.CHa\n"},
-        {"topic cut after its temperature", "#9.PH", "#9.PH0.\n"},
-        {"id without digits", "#.CHa\n", "#0.CHa\n"},
-        {"non-entry byte ends reading", "#1.CHa\nx#2.CHb\n", "#1.CHa\n"},
-        {"entries out of order", "#5.CHe\n#2.CHb\n", "#2.CHb\n#5.CHe\n"},
-        {"id above the signed range", "#4294967295.CHa\n", "#4294967295.CHa\n"},
-        {"type letter at the end", "#4.", ""},
+        {"later entry with the same id wins", "#3.CHa\n#3.CWb\n", "#3.CWb\n", true},
+        {"unknown letter before another entry", "#7.Z#8.CWx\n", "#8.CWx\n", false},
+        {"unknown letter before another byte ends reading", "#7.Zq#8.CWx\n", "", false},
+        {"unknown letter at the end", "#1.CHa\n#7.Z", "#1.CHa\n", false},
+        {"id at the very end", "#1.CHa\n#9.", "#1.CHa\n", true},
+        {"topic cut after its temperature", "#9.PH", "#9.PH0.\n", true},
+        {"id without digits", "#.CHa\n", "#0.CHa\n", true},
+        {"non-entry byte ends reading", "#1.CHa\nx#2.CHb\n", "#1.CHa\n", false},
+        {"zero byte ends reading", std::string("#1.CHa\n\0#2.CHb\n", 15), "#1.CHa\n", false},
+        {"line after the note's end", "\n#1.CHa\n", "", false},
+        {"entries out of order", "#5.CHe\n#2.CHb\n", "#2.CHb\n#5.CHe\n", true},
+        {"id above the signed range", "#4294967295.CHa\n", "#4294967295.CHa\n", true},
+        {"type letter at the end", "#4.", "", true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.label);
+        // Read into a new project, and again into one that holds topics of the same ids.
         SovelProject project;
-        project.decode("1.\n2.\n\n\n\n" + row.entries);
+        EXPECT_EQ(project.decode("1.\n2.\n\n\n\n" + row.entries), row.whole);
         EXPECT_EQ(project.encode(), "1.\n2.\n\n\n\n" + row.expected);
+        SovelProject held;
+        held.decode("1.\n2.\n\n\n\n#1.CHo\n#2.CHo\n#3.CHo\n#5.CHo\n#7.CHo\n#8.CHo\n");
+        EXPECT_EQ(held.decode("1.\n2.\n\n\n\n" + row.entries), row.whole);
+        EXPECT_EQ(held.encode(), "1.\n2.\n\n\n\n" + row.expected);
     }
 }
 

@@ -82,6 +82,50 @@ TEST_F(GetTest, RepliesFillWholeBlocks) {
     }
 }
 
+// A get with a number is first answered from the start of the file; the replies are those of the
+// whole project read, also for revision lines that are odd, cut or far longer than usual.
+TEST_F(GetTest, UnchangedIsToldFromTheRevisionAsAWholeReadingGivesIt) {
+    const std::string topics = "#1.CHBudget\n#2.PW1.Build a bridge\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        uint32_t unchanged;  // the number answered with "unchanged"
+        std::string text;    // the reply to any other number
+    };
+    const std::vector<Case> rows = {
+        {"a plain project", "7.\n9.\nnote\n\n\n" + topics, 7, "7.\n9.\nnote\n\n\n" + topics},
+        {"a revision of 5000 digits", std::string(4998, '0') + "12.\n9.\n\n\n\n" + topics, 12,
+         "12.\n9.\n\n\n\n" + topics},
+        {"a revision beyond 32 bits", "99999999999.\n9.\n\n\n\n", 4294967295u,
+         "4294967295.\n9.\n\n\n\n"},
+        {"only a revision", "7", 7, ""},
+        {"no digits", "x.\n9.\n\n\n\n", 0, ""},
+        {"an empty file", "", 0, ""},
+        {"a zero byte in the revision", std::string("7") + '\0' + "5.\n9.\n", 7, ""},
+        {"a large project", "3.\n9.\n" + std::string(300000, 'n') + "\n\n\n" + topics, 3,
+         "3.\n9.\n" + std::string(300000, 'n') + "\n\n\n" + topics},
+        {"a project cut in its topics", "5.\n9.\nnote\n\n\n#1.CHBud", 5,
+         "5.\n9.\nnote\n\n\n#1.CHBud\n"},
+    };
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const Case& row = rows[index];
+        SCOPED_TRACE(row.what);
+        const std::string name = "get_start_" + std::to_string(index);
+        store(name, row.file);
+        frames::Bytes expected = {'(', '4', ')', 0};
+        expected.resize(1024, 0);
+        EXPECT_EQ(send_raw(frames::request(1, {row.unchanged}, {name})), expected);
+        frames::Reply reply = send(1, {row.unchanged + 1}, {name});
+        EXPECT_EQ(reply.code, 3);
+        if (!row.text.empty()) {
+            EXPECT_EQ(reply.text, row.text);
+        } else {  // a hash drawn for the request
+            EXPECT_EQ(frames::split_project(reply.text).revision, row.unchanged);
+        }
+        EXPECT_EQ(stored(name), row.file);
+    }
+}
+
 TEST_F(GetTest, UnusableRequestsGetNoReply) {
     store("get_unusable", stored_project);
     struct Case {

@@ -33,7 +33,9 @@ TEST(SampleProject, GetBringsEveryKindOfTopic) {
         types.insert(topic->get_type());
         EXPECT_TRUE(topic->valid());
     }
-    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(types, (std::set<int>{SovelTopic::type_plan, SovelTopic::type_factor,
+                                    SovelTopic::type_union, SovelTopic::type_competition,
+                                    SovelTopic::type_statement, SovelTopic::type_scheme}));
     EXPECT_EQ(project.topics.size(), 6u);
 
     // Its revision is current.

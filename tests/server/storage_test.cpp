@@ -14,35 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file, folder and link below `root`, with the content of every file and the target of
-// every link.
-std::set<std::string> snapshot(const std::string& root) {
-    std::set<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string line = entry.path().string();
-        if (entry.is_symlink()) {
-            line += "->";
-            line += fs::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
-            line += '=';
-            line += support::read_file(entry.path().string());
-        }
-        entries.insert(line);
-    }
-    return entries;
-}
-
-// The lines of `text` that the server wrote itself (Qt may print its own warnings).
-std::vector<std::string> server_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1) {
-        if (text.compare(start, 13, "sovel_server:") == 0)
-            lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
 class StorageTest : public ServerTest {};
 
 TEST_F(StorageTest, BackupHoldsThePreviousVersion) {
@@ -64,7 +35,7 @@ TEST_F(StorageTest, NamesWithPathSeparatorsAreDropped) {
     fs::create_directory(storage_ + "/sub");
     support::write_file(storage_ + "/sub/x.sovel", project);
     support::write_file(root_->path() + "/escape.sovel", project);
-    std::set<std::string> before = snapshot(root_->path());
+    std::set<std::string> before = support::snapshot(root_->path());
 
     for (std::string name :
          {"../escape", "..\\escape", "sub/x", "sub\\x", "./sub/x", "/x", "x\\"}) {
@@ -76,7 +47,7 @@ TEST_F(StorageTest, NamesWithPathSeparatorsAreDropped) {
         send(6, {1}, {name, "alice", "Renamed"});
         send(7, {1, 2}, {name, "alice"});
     }
-    EXPECT_EQ(snapshot(root_->path()), before);
+    EXPECT_EQ(support::snapshot(root_->path()), before);
     // Names of any other bytes are used as they are.
     EXPECT_EQ(send(1, {}, {"..escape"}).code, 3);
 }
@@ -108,7 +79,7 @@ TEST(StorageFolder, StorageFailureIsOneLineOnStandardErrorAndTheServerGoesOn) {
     EXPECT_EQ(frames::split_project(reply.text).revision, 0u);
 
     std::string text = support::read_file(errors);
-    std::vector<std::string> lines = server_lines(text);
+    std::vector<std::string> lines = support::server_lines(text);
     ASSERT_EQ(lines.size(), 2u) << text;
     EXPECT_NE(lines[0].find("\"lost\""), std::string::npos) << lines[0];
     EXPECT_FALSE(support::file_exists(root.path() + "/missing"));
@@ -151,7 +122,7 @@ TEST(StorageFolder, ProjectFileThatCannotBeReadDropsEveryRequest) {
         SCOPED_TRACE(cases[row].name);
         const std::string name = "unreadable" + std::to_string(row);
         cases[row].arrange(storage + "/" + name + ".sovel");
-        const std::set<std::string> before = snapshot(storage);
+        const std::set<std::string> before = support::snapshot(storage);
 
         auto send = [&](int code, const std::vector<uint32_t>& numbers,
                         const std::vector<std::string>& strings) {
@@ -165,7 +136,7 @@ TEST(StorageFolder, ProjectFileThatCannotBeReadDropsEveryRequest) {
         send(5, {}, {name, "alice", "CHNew"});
         send(6, {1}, {name, "alice", "Renamed"});
         send(7, {1, 0}, {name, "alice"});
-        EXPECT_EQ(snapshot(storage), before);
+        EXPECT_EQ(support::snapshot(storage), before);
         EXPECT_FALSE(support::file_exists(storage + "/" + name + ".sovel.bak"));
     }
 
@@ -176,7 +147,7 @@ TEST(StorageFolder, ProjectFileThatCannotBeReadDropsEveryRequest) {
             .code,
         3);
     std::string text = support::read_file(errors);
-    std::vector<std::string> lines = server_lines(text);
+    std::vector<std::string> lines = support::server_lines(text);
     ASSERT_EQ(lines.size(), requests) << text;
     for (const std::string& line : lines)
         EXPECT_NE(line.find("\"unreadable"), std::string::npos) << line;

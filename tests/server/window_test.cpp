@@ -1,8 +1,6 @@
 // The server window in process, offscreen: its widgets, colours, the Select and Connect buttons,
 // and the command line as mainwindow_initialize reads it.
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,7 +12,11 @@
 #include "server/main_window.h"
 #include "server/procedures.h"
 #include "tests/support/support.h"
+#include "toolkit/bindings.h"
+#include "toolkit/peers.h"
 #include "toolkit/testing.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -85,18 +87,6 @@ class StandardErrorCapture {
     int saved_ = -1;
 };
 
-// The lines the server itself wrote; Qt may add warnings of its own.
-std::vector<std::string> server_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1) {
-        if (text.compare(start, 13, "sovel_server:") == 0) {
-            lines.push_back(text.substr(start, end - start));
-        }
-    }
-    return lines;
-}
-
 TEST_F(WindowTest, WidgetsAsBuilt) {
     struct Case {
         WSCbase* widget;
@@ -140,6 +130,11 @@ TEST_F(WindowTest, WidgetsAsBuilt) {
     EXPECT_FALSE(listening());
 }
 
+// The window as its builder made it: every procedure bound by name is registered.
+TEST_F(WindowTest, EveryBoundProcedureCanRun) {
+    EXPECT_EQ(wsi::unregistered_procedures(), std::vector<std::string>{});
+}
+
 TEST_F(WindowTest, ColoursOfEveryWidget) {
     WSClistData widgets;
     widgets.add(main_window);
@@ -170,15 +165,32 @@ TEST_F(WindowTest, SelectCopiesTheChosenDirectoryOnlyOnOk) {
     EXPECT_EQ(mainwindow_localstorage_input->getString(), "/srv/discussions");
 }
 
+// A text without a number above 0 does nothing; a number above 65535 cannot be listened on and
+// says so, as a port taken by another program does.
 TEST_F(WindowTest, ConnectRefusesPortsOutsideOneTo65535) {
-    for (const char* text : {"0", "-1", "abc", "", " ", "65536", "70000", "99999"}) {
-        SCOPED_TRACE(std::string("port text \"") + text + "\"");
-        mainwindow_port_input->setProperty(WSNlabelString, text);
+    struct Case {
+        const char* text;
+        bool said;
+    };
+    const Case cases[] = {{"0", false},     {"-1", false},       {"abc", false},  {"", false},
+                          {" ", false},     {"65536", true},     {"70000", true}, {"99999", true},
+                          {"123456", true}, {"4294967296", true}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string("port text \"") + row.text + "\"");
+        mainwindow_port_input->setProperty(WSNlabelString, row.text);
         StandardErrorCapture errors;
         wstest::click(mainwindow_connect_button);
+        std::vector<std::string> lines = support::server_lines(errors.text());
         EXPECT_FALSE(listening());
         EXPECT_EQ(controls_state(), "sensitive");
-        EXPECT_TRUE(server_lines(errors.text()).empty());
+        if (row.said) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(std::string("cannot listen on port ") + row.text),
+                      std::string::npos)
+                << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
     }
 }
 
@@ -200,21 +212,12 @@ TEST_F(WindowTest, ConnectListensOnTheLeadingNumber) {
 }
 
 TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
-    // Another program holds the port.
-    int port = support::free_port();
-    int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
-
+    const support::TakenPort holder;  // another program holds the port
+    const int port = holder.port();
     mainwindow_port_input->setProperty(WSNlabelString, std::to_string(port).c_str());
     StandardErrorCapture errors;
     wstest::click(mainwindow_connect_button);
-    std::vector<std::string> lines = server_lines(errors.text());
-    ::close(holder);
+    const std::vector<std::string> lines = support::server_lines(errors.text());
 
     EXPECT_FALSE(listening());
     EXPECT_EQ(controls_state(), "sensitive");
@@ -222,6 +225,9 @@ TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
     EXPECT_NE(lines[0].find(std::to_string(port)), std::string::npos) << lines[0];
 }
 
+// The port field shows the command line's port text whole, longer than the field takes from the
+// user or not, and that text is what Connect uses; a port that cannot be listened on is said in
+// one line on standard error.
 TEST_F(WindowTest, CommandLine) {
     int port = support::free_port();
     struct Case {
@@ -229,18 +235,30 @@ TEST_F(WindowTest, CommandLine) {
         std::string storage;
         std::string port_text;
         bool listens;
+        bool said;  // one line on standard error
     };
     std::vector<Case> rows = {
-        {{}, "", "6120", false},
-        {{"/data/projects"}, "/data/projects", "6120", false},
-        {{"/data/projects", "x"}, "/data/projects", "x", false},
-        {{"/data/projects", "0"}, "/data/projects", "0", false},
-        {{"/data/projects", "70000"}, "/data/projects", "70000", false},
-        {{"/data/projects", std::to_string(port)}, "/data/projects", std::to_string(port), true},
+        {{}, "", "6120", false, false},
+        {{"/data/projects"}, "/data/projects", "6120", false, false},
+        {{"/data/projects", "x"}, "/data/projects", "x", false, false},
+        {{"/data/projects", "0"}, "/data/projects", "0", false, false},
+        {{"/data/projects", "70000"}, "/data/projects", "70000", false, true},
+        {{"/data/projects", "123456"}, "/data/projects", "123456", false, true},
+        {{"/data/projects", std::to_string(port)},
+         "/data/projects",
+         std::to_string(port),
+         true,
+         false},
+        {{"/data/projects", "00" + std::to_string(port)},
+         "/data/projects",
+         "00" + std::to_string(port),
+         true,
+         false},
         {{"dir with blanks", std::to_string(port), "ignored"},
          "dir with blanks",
          std::to_string(port),
-         true},
+         true,
+         false},
     };
     for (const Case& row : rows) {
         SetUp();
@@ -253,11 +271,19 @@ TEST_F(WindowTest, CommandLine) {
         argv.push_back(nullptr);
         WSGIappDev()->setArguments(static_cast<int>(texts.size()), argv.data());
 
+        StandardErrorCapture errors;
         mainwindow_initialize(main_window);
+        std::vector<std::string> lines = support::server_lines(errors.text());
         EXPECT_EQ(mainwindow_localstorage_input->getString(), row.storage);
         EXPECT_EQ(mainwindow_port_input->getString(), row.port_text);
+        EXPECT_EQ(wsi::widget_of<QLineEdit>(mainwindow_port_input)->text().toStdString(),
+                  row.port_text);
         EXPECT_EQ(listening(), row.listens);
+        if (row.listens) {
+            EXPECT_EQ(number_of(mainwindow_server_socket, WSNport), port);
+        }
         EXPECT_EQ(controls_state(), row.listens ? "insensitive" : "sensitive");
+        EXPECT_EQ(lines.size(), row.said ? 1u : 0u) << errors.text();
     }
 }
 

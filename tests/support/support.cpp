@@ -271,6 +271,33 @@ bool file_exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+std::set<std::string> snapshot(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string line = entry.path().string();
+        if (entry.is_symlink()) {
+            line += "->";
+            line += fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            line += '=';
+            line += read_file(entry.path().string());
+        }
+        entries.insert(line);
+    }
+    return entries;
+}
+
+std::vector<std::string> server_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        if (text.compare(start, 13, "sovel_server:") == 0)
+            lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
 int free_port() {
     thread_local std::mt19937 generator(std::random_device{}());
     std::uniform_int_distribution<int> pick(20000, 32000);
@@ -285,6 +312,25 @@ int free_port() {
 bool port_accepts(int port) {
     Descriptor fd(connect_loopback(port));
     return fd.get() >= 0;
+}
+
+TakenPort::TakenPort()
+    : port_(free_port()), socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (socket_ < 0 ||
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 1) != 0) {
+        if (socket_ >= 0)
+            ::close(socket_);
+        throw std::runtime_error("cannot hold port " + std::to_string(port_));
+    }
+}
+
+TakenPort::~TakenPort() {
+    ::close(socket_);
 }
 
 }  // namespace support

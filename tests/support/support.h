@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,33 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
+// Every file, folder and link below `root`, one entry each: its path, with "=" and the content of
+// a file or "->" and the target of a link; for comparing a folder before and after.
+std::set<std::string> snapshot(const std::string& root);
+
+// The lines of `text` (a server's standard error) that the server wrote itself, those beginning
+// with "sovel_server:"; Qt may add warnings of its own.
+std::vector<std::string> server_lines(const std::string& text);
+
 // A loopback port on which nothing listens at the moment of the call, outside the range the
 // system hands out to outgoing connections.
 int free_port();
 // True when something accepts a TCP connection on 127.0.0.1:port right now.
 bool port_accepts(int port);
+
+// A free port that another program holds: a socket of this process listens on it, on every
+// address, for the holder's life. Throws when no port can be taken.
+class TakenPort {
+  public:
+    TakenPort();
+    ~TakenPort();
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int port_ = 0;
+    int socket_ = -1;
+};
 
 }  // namespace support

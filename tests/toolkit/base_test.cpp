@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/toolkit/recorder.h"
+#include "toolkit/bindings.h"
 #include "toolkit/peers.h"
 
 namespace toolkit_test {
@@ -66,6 +67,42 @@ TEST_F(BaseDeathTest, AnUnknownPropertyAborts) {
     auto* early = new WSCvlabel(window, "early");
     EXPECT_DEATH(early->setProperty(WSNlabelString, "x"), "before initialize");
     early->initialize();
+}
+
+// Two names that would each end the program only when the user reaches them: a button's
+// procedure and an option item's procedure, bound without a function and registered nowhere.
+// Registered names, and names given with their function, are sound.
+void bind_misspelt_procedures(WSCbase* window) {
+    auto* button = make<WSCvbtn>(window, "button");
+    button->addProcedureV("new_ep", "base_test_a", nullptr, WSEV_ACTIVATE);
+    button->addProcedureV("new_ep", "base_test_misspelt_one", nullptr, WSEV_ACTIVATE);
+    button->addProcedureV("new_ep", "given_with_its_function", plain_b, WSEV_VALUE_CH);
+    auto* option = make<WSCoption>(window, "option");
+    option->setProperty(WSNmenuItems, "Plan:1:ep_plan,Scheme:2:ep_scheme");
+    option->addProcedureV("ep_plan", "base_test_b", nullptr, WSEV_NONE);
+    option->addProcedureV("ep_scheme", "base_test_misspelt_two", nullptr, WSEV_NONE);
+}
+
+TEST_F(BaseTest, TheBindingCheckListsEveryNameThatIsNotRegistered) {
+    EXPECT_EQ(wsi::unregistered_procedures(), std::vector<std::string>{});
+    bind_misspelt_procedures(window);
+    EXPECT_EQ(wsi::unregistered_procedures(),
+              (std::vector<std::string>{
+                  "procedure \"base_test_misspelt_one\" bound to button (trigger 2) is not "
+                  "registered",
+                  "procedure \"base_test_misspelt_two\" bound to option (trigger -1) is not "
+                  "registered",
+              }));
+}
+
+TEST_F(BaseDeathTest, TheBindingCheckEndsTheProgramWithOneMessageNamingEveryName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    wsi::check_procedure_bindings();  // returns: nothing is wrong yet
+    bind_misspelt_procedures(window);
+    EXPECT_DEATH(wsi::check_procedure_bindings(),
+                 "toolkit: the windows bind procedures that are not registered:\n"
+                 "  procedure \"base_test_misspelt_one\" bound to button .*\n"
+                 "  procedure \"base_test_misspelt_two\" bound to option ");
 }
 
 // {class, property, value set, value read back}

@@ -108,6 +108,19 @@ TEST_F(FieldsTest, MaximumLengthAndInputMethod) {
     EXPECT_EQ(edit->maxLength(), 5);
     wstest::type_text(port, "1234567");
     EXPECT_EQ(port->getString().str(), "12345");
+    // A longer text set by the program is shown whole, and is what the field gives back.
+    for (const std::string text : {"0016200", "123456", "12", "1234567\xE6\x97\xA5"}) {
+        SCOPED_TRACE(text);
+        port->setProperty(WSNlabelString, text);
+        EXPECT_EQ(edit->text().toStdString(), text);
+        EXPECT_EQ(port->getString().str(), text);
+        EXPECT_EQ(port->getProperty(WSNmaxLength).getLong(), 5);
+    }
+    // Setting the limit again leaves the text shown whole; the user still types no more.
+    port->setProperty(WSNmaxLength, 5);
+    EXPECT_EQ(edit->text().toStdString(), "1234567\xE6\x97\xA5");
+    wstest::type_text(port, "1234567");
+    EXPECT_EQ(port->getString().str(), "12345");
     auto* user = make<WSCvifield>(window, "user");
     EXPECT_TRUE(wsi::widget_of<QLineEdit>(user)->testAttribute(Qt::WA_InputMethodEnabled));
 }

@@ -331,6 +331,82 @@ TEST_F(SocketTest, ClientReadGathersUntilFullSilenceOrClose) {
     }
 }
 
+// A peer that sends a byte every 100 ms keeps each wait short of the silence limit; the deadline
+// ends the request all the same, and nothing more is read or written after it.
+TEST_F(SocketTest, ClientRequestEndsAtItsDeadline) {
+    std::atomic<bool> client_closed{false};
+    ScriptedPeer peer([&](int fd) {
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < give_up) {
+            pollfd reading{fd, POLLIN, 0};
+            char byte = 0;
+            if (::poll(&reading, 1, 100) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) {
+                client_closed = true;
+                break;
+            }
+            send_bytes(fd, "x");
+        }
+        ::close(fd);
+    });
+    std::vector<long> results;
+    bool passed_after_first_read = true;
+    client_script = [&](WSCvcsocket* socket) {
+        unsigned char block[1024];
+        results.push_back(socket->read(block, sizeof block));
+        passed_after_first_read = socket->deadlinePassed();
+        results.push_back(socket->read(block, sizeof block));
+        const unsigned char request[] = {'(', '1', ')', 0};
+        results.push_back(socket->write(request, sizeof request));
+    };
+    auto socket = make_client("127.0.0.1", peer.port(), 1);
+    socket->setPropertyV(WSNdeadline, 1);
+    EXPECT_EQ(socket->exec(), 0);
+    peer.join();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_GT(results[0], 0);
+    EXPECT_LT(results[0], 1024);
+    EXPECT_TRUE(passed_after_first_read);
+    EXPECT_EQ(results[1], -1);
+    EXPECT_EQ(results[2], -1);
+    EXPECT_TRUE(client_closed);
+
+    // A request that keeps to its deadline is not cut.
+    ScriptedPeer quick([](int fd) {
+        send_bytes(fd, pattern(100));
+        ::close(fd);
+    });
+    bool passed = true;
+    client_script = [&](WSCvcsocket* client) {
+        ReadLog log;
+        read_until_end(client, log);
+        passed = client->deadlinePassed();
+    };
+    socket->setPropertyV(WSNport, quick.port());
+    EXPECT_EQ(socket->exec(), 0);
+    EXPECT_FALSE(passed);
+}
+
+// A peer that takes nothing: the writer's waits end at the deadline.
+TEST_F(SocketTest, ClientWriteEndsAtItsDeadline) {
+    ScriptedPeer peer([](int fd) {
+        std::this_thread::sleep_for(3s);  // reads nothing, well past the client's deadline
+        ::close(fd);
+    });
+    long written = 0;
+    bool passed = false;
+    client_script = [&](WSCvcsocket* socket) {
+        const std::string bytes(64 << 20, 'x');
+        written = socket->write(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<long>(bytes.size()));
+        passed = socket->deadlinePassed();
+    };
+    auto socket = make_client("127.0.0.1", peer.port(), 0);  // no silence limit at all
+    socket->setPropertyV(WSNdeadline, 1);
+    EXPECT_EQ(socket->exec(), 0);
+    EXPECT_EQ(written, -1);
+    EXPECT_TRUE(passed);
+}
+
 TEST_F(SocketTest, ClientThatCannotConnectReturnsMinusOneAndRunsNothing) {
     bool ran = false;
     client_script = [&](WSCvcsocket*) { ran = true; };

@@ -100,8 +100,9 @@ TEST(Startup, RunsTheHandlersInOrderThenEachInitialiseProcedureOnceInCreationOrd
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
 }
 
-// The command line as the process got it, Qt's own options included ("-style fusion" when the
-// test runs with them). GoogleTest's options are left out: InitGoogleTest removes them first.
+// The command line as the process got it, Qt's own options included ("-style fusion -reverse"
+// when the test runs with them), and none of them reaches Qt. GoogleTest's options are left out:
+// InitGoogleTest removes them first.
 TEST(Startup, GivesTheCommandLineAsTheProcessGotIt) {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -121,9 +122,8 @@ TEST(Startup, GivesTheCommandLineAsTheProcessGotIt) {
     }
     EXPECT_EQ(argv[WSGIappDev()->getArgc()], nullptr);
     EXPECT_EQ(given, expected);
-    if (std::find(expected.begin(), expected.end(), "-style") != expected.end()) {
-        EXPECT_FALSE(QApplication::arguments().contains("-style"));  // Qt took it
-    }
+    EXPECT_EQ(QApplication::arguments().size(), 1);  // the program's name alone
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
 }
 
 TEST(Startup, FontZeroIsTheApplicationFontAtItsPixelHeight) {

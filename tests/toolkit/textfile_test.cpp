@@ -116,6 +116,12 @@ TEST_F(TextFileTest, ReadGivesTheBytesUpToTheFirstZeroOrNullWhenUnreadable) {
         }
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(std::string(*text), row.expected);
+        // The reader that tells how it ended says whether the text stopped at a zero byte.
+        std::string content;
+        EXPECT_EQ(
+            WSGFreadTextFileInto(file.c_str(), content),
+            row.expected.size() == row.bytes.size() ? WSTextFileRead::read : WSTextFileRead::cut);
+        EXPECT_EQ(content, row.expected);
     }
     EXPECT_EQ(WSGFreadTextFile((directory + "/missing").c_str(), -2), nullptr);
 }
@@ -136,6 +142,9 @@ TEST_F(TextFileTest, ReadIntoTellsAMissingFileFromAnUnreadableOne) {
          WSTextFileRead::missing, 0},
         {"a file on the way", path + "/sandbox.sovel", [&] { put(path, "x"); },
          WSTextFileRead::missing, 0},
+        // No file can have a name of more than 255 bytes.
+        {"a name too long", directory + "/" + std::string(256, 'n'), [] {}, WSTextFileRead::missing,
+         0},
         {"a folder", path, [&] { fs::create_directory(path); }, WSTextFileRead::unreadable, EISDIR},
         // Reading a process's own memory from address 0 fails with an I/O error.
         {"an I/O error", path, [&] { fs::create_symlink("/proc/self/mem", path); },
@@ -162,6 +171,69 @@ TEST_F(TextFileTest, ReadIntoTellsAMissingFileFromAnUnreadableOne) {
         }
         EXPECT_EQ(content, "previous content");
         EXPECT_EQ(std::unique_ptr<WSCstring>(WSGFreadTextFile(row.file.c_str(), -2)), nullptr);
+    }
+}
+
+// The start of a file is what a whole reading gives, cut to the limit, and says whether it is all.
+TEST_F(TextFileTest, ReadStartGivesTheStartOfAWholeReading) {
+    const std::string zero_after_limit = std::string("12345678") + '\0' + "tail";
+    const std::string zero_at_limit = std::string("1234") + '\0' + "tail";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t limit;
+    };
+    const Case cases[] = {
+        {"empty", "", 4},
+        {"shorter", "7.\n", 4},
+        {"exactly the limit", "7.\n9", 4},
+        {"one byte more", "7.\n9.", 4},
+        {"much longer", std::string(100000, '1') + ".\n", 4096},
+        {"a zero before the limit", std::string("7.") + '\0' + "more text", 8},
+        {"a zero right after the limit", zero_at_limit, 4},
+        {"a zero beyond the limit", zero_after_limit, 4},
+        {"limit 0", "7.\n", 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        put(path, row.bytes);
+        std::string whole_text;
+        const bool holds_zero = row.bytes.find('\0') != std::string::npos;
+        ASSERT_EQ(WSGFreadTextFileInto(path.c_str(), whole_text),
+                  holds_zero ? WSTextFileRead::cut : WSTextFileRead::read);
+        std::string start = "previous";
+        bool whole = false;
+        ASSERT_EQ(WSGFreadTextFileStart(path.c_str(), row.limit, start, whole),
+                  WSTextFileRead::read);
+        EXPECT_EQ(start, whole_text.substr(0, row.limit));
+        EXPECT_EQ(whole, whole_text.size() <= row.limit);
+    }
+
+    struct Failure {
+        const char* name;
+        std::function<void()> arrange;
+        WSTextFileRead expected;
+        int error;
+    };
+    const std::vector<Failure> failures = {
+        {"no file", [] {}, WSTextFileRead::missing, 0},
+        {"a folder", [&] { fs::create_directory(path); }, WSTextFileRead::unreadable, EISDIR},
+        {"an I/O error", [&] { fs::create_symlink("/proc/self/mem", path); },
+         WSTextFileRead::unreadable, EIO},
+    };
+    for (const Failure& row : failures) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(path);
+        row.arrange();
+        std::string start = "previous";
+        bool whole = false;
+        errno = 0;
+        EXPECT_EQ(WSGFreadTextFileStart(path.c_str(), 16, start, whole), row.expected);
+        if (row.expected == WSTextFileRead::unreadable) {
+            EXPECT_EQ(errno, row.error);
+        }
+        EXPECT_EQ(start, "previous");
+        EXPECT_FALSE(whole);
     }
 }
 
@@ -330,6 +402,61 @@ TEST_F(TextFileTest, FailuresLeaveFileAndBackupAsTheyWere) {
     EXPECT_FALSE(fs::exists(directory + "/missing"));
 }
 
+// A file is not made when its backup could not be: every later replace would fail.
+TEST_F(TextFileTest, NamesThatLeaveNoRoomForTheBackupAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        size_t length;  // of the file's name; the backup's is four bytes more
+        long result;
+    };
+    const Case cases[] = {{251, 0}, {252, -1}, {255, -1}, {256, -1}, {5000, -1}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.length);
+        const std::string file = directory + "/" + std::string(row.length, 'f');
+        errno = 0;
+        EXPECT_EQ(replace(file, "first"), row.result);
+        if (row.result != 0) {
+            EXPECT_EQ(errno, ENAMETOOLONG);
+            EXPECT_EQ(names(), std::set<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(replace(file, "second"), 0);
+        EXPECT_EQ(get(file + ".bak"), "first");
+        fs::remove(file);
+        fs::remove(file + ".bak");
+    }
+    // A file of such a name made by other means keeps its content.
+    const std::string file = directory + "/" + std::string(253, 'g');
+    put(file, "kept");
+    EXPECT_EQ(replace(file, "new"), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(get(file), "kept");
+    EXPECT_EQ(names(), std::set<std::string>{std::string(253, 'g')});
+}
+
+// Only the temporary files of processes that no longer run, and those named with this process's
+// id (which keeps none between its replaces), are removed.
+TEST_F(TextFileTest, RemoveTemporaryFilesTakesOnlyThoseOfEndedProcesses) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    const std::string self = std::to_string(::getpid());
+    const std::string parent = std::to_string(::getppid());
+    const std::set<std::string> removed = {".a.sovel." + ended + "-1.wstmp",
+                                           ".a.sovel." + self + "-7.wstmp"};
+    const std::set<std::string> kept = {".a.sovel." + parent + "-1.wstmp", "a.sovel",
+                                        ".a.sovel." + ended + "-1.tmp",
+                                        "a.sovel." + ended + "-1.wstmp"};
+    for (const std::string& name : removed)
+        put(directory + "/" + name, "x");
+    for (const std::string& name : kept)
+        put(directory + "/" + name, "x");
+    EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str()), 2);
+    EXPECT_EQ(names(), kept);
+}
+
 TEST_F(TextFileTest, BackupIsACopyWhereTheFileSystemHasNoLinks) {
     ASSERT_EQ(replace(path, "A"), 0);
     ASSERT_EQ(replace(path, "B"), 0);
@@ -342,10 +469,12 @@ TEST_F(TextFileTest, BackupIsACopyWhereTheFileSystemHasNoLinks) {
     EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
 }
 
-// A writer killed at random moments must leave one whole version under the file's name.
+// A writer killed at random moments must leave one whole version under the file's name, and the
+// backup under its own.
 TEST_F(TextFileTest, KilledWriterLeavesTheOldOrTheNewVersionNeverACutOne) {
     const std::string first(1 << 20, 'a');
     const std::string second((1 << 20) + 7, 'b');
+    ASSERT_EQ(replace(path, second), 0);
     ASSERT_EQ(replace(path, first), 0);
     std::mt19937 random(7);
     for (int round = 0; round < 12; ++round) {
@@ -363,11 +492,13 @@ TEST_F(TextFileTest, KilledWriterLeavesTheOldOrTheNewVersionNeverACutOne) {
         ::waitpid(child, nullptr, 0);
         std::string content = get(path);
         EXPECT_TRUE(content == first || content == second) << "size " << content.size();
-        if (fs::exists(backup)) {
-            std::string kept = get(backup);
-            EXPECT_TRUE(kept == first || kept == second) << "backup size " << kept.size();
-        }
+        // There was a backup before, so there is one whatever moment the kill came.
+        std::string kept = get(backup);
+        EXPECT_TRUE(kept == first || kept == second) << "backup size " << kept.size();
     }
+    // What the killed writers left beside the file is found by the names they gave it.
+    WSGFremoveTemporaryFiles(directory.c_str());
+    EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
 }
 
 TEST(TextFileTrace, PrintsOnlyWhenTheTraceVariableIsSet) {

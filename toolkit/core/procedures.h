@@ -36,4 +36,12 @@ class WSCfunctionRegister {
 namespace wsi {
 // The function registered under `procedure_name`, or null.
 WSCprocedureFunction find_procedure(std::string_view procedure_name);
+
+// Writes one line on standard error saying that the procedure `procedure`, run for the object
+// `object`, ended by the exception being handled, with the exception's type and, for a
+// std::exception, its what() text: "<program>: procedure <procedure> (<object>) ended by an
+// exception: <type>: <what>". Call only inside a catch block. Works also when memory ran out:
+// the type is then given as the runtime names it.
+void report_procedure_exception(std::string_view program, std::string_view procedure,
+                                std::string_view object) noexcept;
 }  // namespace wsi

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,14 +123,41 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A new name for a temporary file beside `path`: hidden, and short enough for long file names.
-// The process id is taken once: a forked child that repeats its parent's names only meets a name
+constexpr char temporary_suffix[] = ".wstmp";
+
+// A new name for a temporary file beside `path`: hidden, short enough for long file names, and
+// carrying the process id, by which WSGFremoveTemporaryFiles tells the files of a process that
+// ended. The id is taken once: a forked child that repeats its parent's names only meets a name
 // that is taken, and every temporary name is claimed exclusively, so it moves on to the next one.
 std::string temporary_name(const std::string& path) {
     static const std::string process = std::to_string(::getpid());
     static unsigned long sequence = 0;
     return directory_of(path) + "/." + name_of(path).substr(0, 100) + "." + process + "-" +
-           std::to_string(++sequence) + ".tmp";
+           std::to_string(++sequence) + temporary_suffix;
+}
+
+// The process id in a name that temporary_name made, or 0 when `name` is not such a name.
+pid_t temporary_owner(std::string_view name) {
+    constexpr std::string_view suffix = temporary_suffix;
+    if (name.size() <= suffix.size() + 1 || name.front() != '.' ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return 0;
+    name.remove_suffix(suffix.size());
+    // "." + process + "-" + sequence, each of digits only.
+    size_t dash = name.find_last_not_of("0123456789");
+    if (dash == std::string_view::npos || name[dash] != '-' || dash + 1 == name.size())
+        return 0;
+    size_t dot = name.find_last_not_of("0123456789", dash - 1);
+    if (dot == std::string_view::npos || dot == 0 || name[dot] != '.' || dot + 1 == dash ||
+        dash - dot - 1 > 9)
+        return 0;
+    long id = std::strtol(std::string(name.substr(dot + 1, dash - dot - 1)).c_str(), nullptr, 10);
+    return id > 0 ? static_cast<pid_t>(id) : 0;
+}
+
+// Whether the process `id` still runs (or may: one of another user answers EPERM).
+bool process_runs(pid_t id) {
+    return ::kill(id, 0) == 0 || errno != ESRCH;
 }
 
 // A temporary file beside `path`: created exclusively so that it never takes over another file,
@@ -150,8 +180,10 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
                      bool keep_mode, std::string& temporary) {
     int fd = create_temporary(target, keep_mode ? mode : 0666, temporary);
     if (fd < 0) {
+        int error = errno;
         WSGFtrace("textfile: cannot create a temporary file beside %s: %s\n", target.c_str(),
-                  std::strerror(errno));
+                  std::strerror(error));
+        errno = error;
         return false;
     }
     bool ok = write_all(fd, bytes, count);
@@ -168,6 +200,7 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
     if (!ok) {
         WSGFtrace("textfile: cannot write %s: %s\n", temporary.c_str(), std::strerror(saved_errno));
         ::unlink(temporary.c_str());
+        errno = saved_errno;
     }
     return ok;
 }
@@ -198,21 +231,25 @@ bool copy_temporary(const std::string& path, const std::string& backup, mode_t m
 }
 
 // Makes the current file at `path` the backup, replacing an older one. The new backup is complete
-// under a temporary name before the old one goes, so a failure leaves the old backup in place.
+// under a temporary name, then takes the backup's name in one rename, so there is a backup at
+// every moment and a failure leaves the old one in place. (The renamed file is the current file,
+// whose content is already on disk, so the rename over an existing name starts no writeback.)
 bool make_backup(const std::string& path, const std::string& backup, mode_t mode) {
     std::string temporary;
     if (!link_temporary(path, backup, temporary)) {
         int error = errno;
         if (!link_is_unsupported(error) || !copy_temporary(path, backup, mode, temporary)) {
+            error = link_is_unsupported(error) ? errno : error;
             WSGFtrace("textfile: cannot back up %s: %s\n", path.c_str(), std::strerror(error));
+            errno = error;
             return false;
         }
     }
-    // Removing the old backup before the rename is much cheaper on ext4 than renaming over it.
-    if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) ||
-        ::rename(temporary.c_str(), backup.c_str()) != 0) {
-        WSGFtrace("textfile: cannot replace %s: %s\n", backup.c_str(), std::strerror(errno));
+    if (::rename(temporary.c_str(), backup.c_str()) != 0) {
+        int error = errno;
+        WSGFtrace("textfile: cannot replace %s: %s\n", backup.c_str(), std::strerror(error));
         ::unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     return true;
@@ -228,28 +265,79 @@ void sync_directory(const std::string& directory) {
     ::close(fd);
 }
 
+// Whether a failed open or read means that nothing is there: no file of that name, a folder on the
+// way missing, or a name that no file can have here.
+bool means_missing(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
+
+// The result of a reading that failed with `error` (not 0): missing, or unreadable with one trace
+// line naming the file and errno set to `error`.
+WSTextFileRead failed_reading(const WSCstring& path, int error) {
+    if (means_missing(error))
+        return WSTextFileRead::missing;
+    WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
+    errno = error;
+    return WSTextFileRead::unreadable;
+}
+
 }  // namespace
 
 WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content) {
     std::string read_content;
     int error = read_whole_file(path.str(), read_content);
-    if (error == ENOENT || error == ENOTDIR)
-        return WSTextFileRead::missing;
-    if (error != 0) {
-        WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
-        errno = error;
-        return WSTextFileRead::unreadable;
-    }
+    if (error != 0)
+        return failed_reading(path, error);
     size_t end = read_content.find('\0');
-    if (end != std::string::npos)
+    WSTextFileRead result = WSTextFileRead::read;
+    if (end != std::string::npos) {
         read_content.resize(end);
+        result = WSTextFileRead::cut;
+    }
     content = std::move(read_content);
+    return result;
+}
+
+WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::string& content,
+                                     bool& whole) {
+    // One byte beyond the limit tells whether the file goes on.
+    std::string start(limit + 1, '\0');
+    size_t used = 0;
+    int error = 0;
+    int fd = open_for_reading(path.str());
+    if (fd < 0) {
+        error = errno;
+    } else {
+        while (used < start.size()) {
+            ssize_t got = ::read(fd, start.data() + used, start.size() - used);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                error = errno;
+            if (got <= 0)
+                break;
+            used += static_cast<size_t>(got);
+        }
+        ::close(fd);
+    }
+    if (error != 0)
+        return failed_reading(path, error);
+    start.resize(used);
+    size_t end = start.find('\0');
+    bool ends = end != std::string::npos || used <= limit;
+    if (end != std::string::npos)
+        start.resize(end);
+    if (start.size() > limit)
+        start.resize(limit);
+    content = std::move(start);
+    whole = ends;
     return WSTextFileRead::read;
 }
 
 WSCstring* WSGFreadTextFile(const WSCstring& path, long /*encoding*/) {
     std::string content;
-    if (WSGFreadTextFileInto(path, content) != WSTextFileRead::read)
+    WSTextFileRead result = WSGFreadTextFileInto(path, content);
+    if (result != WSTextFileRead::read && result != WSTextFileRead::cut)
         return nullptr;
     return new WSCstring(content);
 }
@@ -260,8 +348,24 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
 
     struct stat status;
     bool exists = ::stat(path.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) {
+        int error = errno;
+        WSGFtrace("textfile: cannot reach %s: %s\n", path.c_str(), std::strerror(error));
+        errno = error;
+        return -1;
+    }
     if (exists && !S_ISREG(status.st_mode)) {
         WSGFtrace("textfile: %s is not a regular file\n", path.c_str());
+        errno = EISDIR;
+        return -1;
+    }
+    // A file whose backup cannot have its name could be created now but never replaced. (Where the
+    // file exists, the backup step meets the same error before anything changes.)
+    struct stat backup_status;
+    if (!exists && ::lstat((path + ".bak").c_str(), &backup_status) != 0 && errno != ENOENT) {
+        int error = errno;
+        WSGFtrace("textfile: cannot keep a backup of %s: %s\n", path.c_str(), std::strerror(error));
+        errno = error;
         return -1;
     }
     // Only a file of the same size can hold the same text; only then is it read.
@@ -276,17 +380,48 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
         return -1;
 
     if (exists && !make_backup(path, path + ".bak", mode)) {
+        int error = errno;
         ::unlink(temporary.c_str());
+        errno = error;
         return -1;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = errno;
         WSGFtrace("textfile: cannot move %s to %s: %s\n", temporary.c_str(), path.c_str(),
-                  std::strerror(errno));
+                  std::strerror(error));
         ::unlink(temporary.c_str());
+        errno = error;
         return -1;
     }
     sync_directory(directory_of(path));
     return 0;
+}
+
+long WSGFremoveTemporaryFiles(const WSCstring& directory_text) {
+    const std::string directory(directory_text);
+    DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (folder == nullptr) {
+        WSGFtrace("textfile: cannot list %s: %s\n", directory.c_str(), std::strerror(errno));
+        return 0;
+    }
+    const pid_t self = ::getpid();
+    long removed = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        pid_t owner = temporary_owner(entry->d_name);
+        if (owner == 0 || (owner != self && process_runs(owner)))
+            continue;
+        struct stat status;
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            continue;
+        if (::unlinkat(::dirfd(folder), entry->d_name, 0) == 0)
+            ++removed;
+        else
+            WSGFtrace("textfile: cannot remove %s/%s: %s\n", directory.c_str(), entry->d_name,
+                      std::strerror(errno));
+    }
+    ::closedir(folder);
+    return removed;
 }
 
 void WSGFtrace(const char* format, ...) {

@@ -1,0 +1,82 @@
+#include "protocol/topic_references.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+
+#include "protocol/sovel_project.h"
+#include "protocol/sovel_proposition.h"
+
+namespace {
+
+void sort_unique(std::vector<std::pair<int, int>>& pairs) {
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+}
+
+void add_keys(const std::vector<std::pair<int, int>>& pairs, int id, std::set<int>& out) {
+    auto first = std::lower_bound(pairs.begin(), pairs.end(), std::pair<int, int>(id, INT_MIN));
+    for (auto pair = first; pair != pairs.end() && pair->first == id; ++pair) {
+        out.insert(out.end(), pair->second);
+    }
+}
+
+}  // namespace
+
+void TopicReferences::build(const Topics& topics) {
+    children_.clear();
+    referrers_.clear();
+    topics_.clear();
+    topics_.reserve(topics.size());
+    for (const auto& [key, topic] : topics) {
+        topics_.push_back(topic.get());
+        if (topic->is_a_proposition()) {
+            if (auto proposition = dynamic_cast<const SovelProposition*>(topic.get())) {
+                children_.emplace_back(proposition->competition, key);
+            }
+        }
+        // The same tests as the classes' own: a topic counts by its type code and its class.
+        switch (topic->get_type()) {
+            case SovelTopic::type_union:
+                if (auto topic_union = dynamic_cast<const SovelUnion*>(topic.get())) {
+                    for (int member : topic_union->members) {
+                        referrers_.emplace_back(member, key);
+                    }
+                }
+                break;
+            case SovelTopic::type_statement:
+                if (auto statement = dynamic_cast<const SovelStatement*>(topic.get())) {
+                    for (const SovelAssumption& assumption : statement->assumptions) {
+                        referrers_.emplace_back(assumption.proposition, key);
+                    }
+                    referrers_.emplace_back(statement->conclusion, key);
+                }
+                break;
+            case SovelTopic::type_scheme:
+                if (auto scheme = dynamic_cast<const SovelScheme*>(topic.get())) {
+                    for (int proposition : scheme->propositions) {
+                        referrers_.emplace_back(proposition, key);
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    sort_unique(children_);
+    sort_unique(referrers_);
+    std::sort(topics_.begin(), topics_.end(), std::less<const SovelTopic*>());
+}
+
+bool TopicReferences::built_from(const SovelTopic* topic) const {
+    return std::binary_search(topics_.begin(), topics_.end(), topic,
+                              std::less<const SovelTopic*>());
+}
+
+void TopicReferences::add_children(int id, std::set<int>& out) const {
+    add_keys(children_, id, out);
+}
+
+void TopicReferences::add_referrers(int id, std::set<int>& out) const {
+    add_keys(referrers_, id, out);
+}

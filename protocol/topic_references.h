@@ -1,0 +1,36 @@
+#pragma once
+// Which topics of a project refer to which: the children of every competition id, and the unions,
+// statements and schemes that refer to every id. Built from the project's topics in one walk, so
+// that children and neighbours are found without scanning every topic.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class SovelTopic;
+
+class TopicReferences {
+  public:
+    using Topics = std::map<int, std::unique_ptr<SovelTopic>>;
+
+    // Replaces what was built with the references of `topics`.
+    void build(const Topics& topics);
+    // The number of topics the references were built from.
+    std::size_t topic_count() const { return topics_.size(); }
+    // Whether `topic` is one of the topics the references were built from.
+    bool built_from(const SovelTopic* topic) const;
+
+    // Adds to `out` the keys of the propositions whose `competition` is `id`.
+    void add_children(int id, std::set<int>& out) const;
+    // Adds to `out` the keys of the unions whose `members`, statements whose related propositions
+    // and schemes whose `propositions` hold `id`.
+    void add_referrers(int id, std::set<int>& out) const;
+
+  private:
+    // (referred id, key of the referring topic), ascending, each pair once.
+    std::vector<std::pair<int, int>> children_;
+    std::vector<std::pair<int, int>> referrers_;
+    std::vector<const SovelTopic*> topics_;  // ascending addresses
+};

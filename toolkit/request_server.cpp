@@ -15,14 +15,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "toolkit/block_buffer.h"
 #include "toolkit/core/ports.h"
+#include "toolkit/core/procedures.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include "toolkit/block_buffer.h"
 
 namespace wsi {
 namespace {
@@ -399,6 +399,7 @@ void RequestServer::serveNext() {
     serving_ = connection;
     read_offset_ = 0;
     reply_.clear();
+    unsigned long exceptions = procedure_exceptions();
     try {
         serve_();
     } catch (...) {
@@ -408,6 +409,9 @@ void RequestServer::serveNext() {
         throw;
     }
     serving_ = nullptr;
+    // A procedure that ended by an exception leaves its request without reply.
+    if (procedure_exceptions() != exceptions)
+        reply_.clear();
     held_request_bytes_ -= connection->held;
     connection->held = 0;
     connection->request = BlockBuffer();

@@ -79,7 +79,8 @@ class RequestServer {
     // Gives the request's next bytes, at most `count`; 0 once all have been given.
     long read(unsigned char* buffer, long count);
     // Appends all `count` bytes to the reply, or nothing (-1) when the peer's connection has
-    // already failed or no room can be had. The reply starts to leave when `serve` returns.
+    // already failed or no room can be had. The reply starts to leave when `serve` returns, unless
+    // a procedure inside it ended by an exception: then none is sent.
     long write(const unsigned char* bytes, long count);
 
   private:

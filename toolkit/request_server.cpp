@@ -232,25 +232,22 @@ void RequestServer::watch(Connection* connection, std::uint32_t events) {
     connection->watched = events;
 }
 
-// Connections closed earlier in the same batch are still there, marked closed, so that their
+// One batch per call: while more are ready the notifier wakes again, after the other events of
+// the loop. Connections closed earlier in the batch are still there, marked closed, so that their
 // events are recognised and skipped.
 void RequestServer::handleEvents() {
-    for (int round = 0; round < 16; ++round) {
-        epoll_event events[event_batch];
-        int count = ::epoll_wait(epoll_fd_, events, event_batch, 0);
-        for (int i = 0; i < count; ++i) {
-            if (events[i].data.ptr == &listen_fd_) {
-                acceptConnections();
-                continue;
-            }
-            auto* connection = static_cast<Connection*>(events[i].data.ptr);
-            if (connection->stage == Connection::Stage::reading)
-                receive(connection);
-            else if (connection->stage == Connection::Stage::replying)
-                sendReply(connection);
+    epoll_event events[event_batch];
+    int count = ::epoll_wait(epoll_fd_, events, event_batch, 0);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.ptr == &listen_fd_) {
+            acceptConnections();
+            continue;
         }
-        if (count < event_batch)
-            return;
+        auto* connection = static_cast<Connection*>(events[i].data.ptr);
+        if (connection->stage == Connection::Stage::reading)
+            receive(connection);
+        else if (connection->stage == Connection::Stage::replying)
+            sendReply(connection);
     }
 }
 

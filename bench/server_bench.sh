@@ -22,7 +22,7 @@
 #        SOVEL_SHARED_BENCH  the shared bench folder with the yardsticks ($SOVEL_SHARED/bench, ../shared/bench)
 #        BENCH_BIN     where the yardsticks are built (~/.cache/sovel-bench/bin)
 #        ROUNDS (5)  CONCS ("1 8")
-#        CASES ("unchanged unchanged_50k get_1k get_100k get_1m note replace")
+#        CASES ("unchanged unchanged_50k get_1k get_100k get_1m note replace hostile")
 #        DIR           parent of the work folder; put it on the file system the projects will
 #                      live on (the temporary folder by default)
 set -euo pipefail

@@ -10,19 +10,19 @@
 #include <utility>
 
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "toolkit/block_buffer.h"
 #include "toolkit/core/ports.h"
+#include "toolkit/core/procedures.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include "toolkit/block_buffer.h"
 
 namespace wsi {
 namespace {
@@ -34,10 +34,13 @@ constexpr std::size_t receive_block = 64 * 1024;
 // notifier wakes it again for the rest.
 constexpr std::size_t receive_budget = 256 * 1024;
 constexpr int accept_batch = 256;
+// Ready connections handled per wake-up; the notifier wakes again for the rest.
+constexpr int event_batch = 64;
 // How long accepting rests when the process has no descriptor left and no reader to drop.
 constexpr std::chrono::milliseconds descriptor_rest{100};
 // Descriptors wanted for the limits' connections in every stage, with room to spare.
 constexpr rlim_t wanted_descriptors = 8192;
+constexpr std::chrono::seconds drop_report_interval{1};
 
 // A soft descriptor limit of 1024 (a common default) would end accepting long before the
 // limits on connections do.
@@ -99,13 +102,6 @@ bool would_block(int failure) {
     return failure == EAGAIN || failure == EWOULDBLOCK;
 }
 
-// Ends a notifier's signals and events now; the object itself goes later, from the event loop,
-// since it may be the one whose signal is being handled.
-void quiet(QSocketNotifier& notifier) {
-    notifier.setEnabled(false);
-    QObject::disconnect(&notifier, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
 struct RequestServer::Connection {
@@ -114,8 +110,8 @@ struct RequestServer::Connection {
     std::uint64_t serial = 0;  // the order of accept
     Stage stage = Stage::reading;
     Clock::time_point deadline{};
-    // Readable while reading, writable while replying; none in between.
-    std::unique_ptr<QSocketNotifier> notifier;
+    // Watched for reading while reading, for writing while replying; not at all in between.
+    std::uint32_t watched = 0;
     BlockBuffer request;
     std::vector<unsigned char> reply;
     std::size_t sent = 0;  // reply bytes handed to the system
@@ -130,6 +126,12 @@ RequestServer::RequestServer(std::string log_name, std::function<void()> serve)
       scratch_(receive_block),
       deadline_timer_(std::make_unique<QTimer>()),
       anchor_(std::make_unique<QObject>()) {
+    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_fd_ >= 0) {
+        events_notifier_ = std::make_unique<QSocketNotifier>(epoll_fd_, QSocketNotifier::Read);
+        QObject::connect(events_notifier_.get(), &QSocketNotifier::activated, anchor_.get(),
+                         [this] { handleEvents(); });
+    }
     deadline_timer_->setSingleShot(true);
     deadline_timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(deadline_timer_.get(), &QTimer::timeout, anchor_.get(),
@@ -139,14 +141,14 @@ RequestServer::RequestServer(std::string log_name, std::function<void()> serve)
 RequestServer::~RequestServer() {
     anchor_.reset();
     deadline_timer_.reset();
+    events_notifier_.reset();
     closeListener();
-    retired_.clear();
     for (auto& entry : connections_) {
-        Connection& connection = *entry.second;
-        connection.notifier.reset();
-        if (connection.fd >= 0)
-            ::close(connection.fd);
+        if (entry.second->fd >= 0)
+            ::close(entry.second->fd);
     }
+    if (epoll_fd_ >= 0)
+        ::close(epoll_fd_);
 }
 
 void RequestServer::setLimits(const RequestLimits& limits) {
@@ -159,15 +161,24 @@ bool RequestServer::listen(long port, std::string& error) {
         error = "port " + std::to_string(port) + " is outside 1 to 65535";
         return false;
     }
+    if (epoll_fd_ < 0) {
+        error = "cannot watch connections: no epoll instance";
+        return false;
+    }
     raise_descriptor_limit();
     int fd = open_listener(static_cast<int>(port), error);
     if (fd < 0)
         return false;
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.ptr = &listen_fd_;
+    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &watch) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
     listen_fd_ = fd;
     accepting_paused_ = false;
-    listen_notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(listen_notifier_.get(), &QSocketNotifier::activated, anchor_.get(),
-                     [this] { acceptConnections(); });
     error.clear();
     return true;
 }
@@ -177,31 +188,67 @@ void RequestServer::stopListening() {
 }
 
 void RequestServer::closeListener() {
-    if (listen_notifier_ != nullptr) {
-        quiet(*listen_notifier_);
-        retired_.push_back(std::move(listen_notifier_));
-        schedule();
-    }
-    if (listen_fd_ >= 0)
+    if (listen_fd_ >= 0) {
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
         ::close(listen_fd_);
+    }
     listen_fd_ = -1;
     accepting_paused_ = false;
 }
 
+void RequestServer::watchListener(bool on) {
+    epoll_event watch{};
+    watch.events = on ? std::uint32_t{EPOLLIN} : 0;
+    watch.data.ptr = &listen_fd_;
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &watch);
+}
+
 void RequestServer::pauseAccepting(std::chrono::milliseconds rest) {
-    if (listen_notifier_ == nullptr)
+    if (listen_fd_ < 0)
         return;
     accepting_paused_ = true;
-    listen_notifier_->setEnabled(false);
+    watchListener(false);
     if (rest.count() > 0)
         QTimer::singleShot(rest, anchor_.get(), [this] { resumeAccepting(); });
 }
 
 void RequestServer::resumeAccepting() {
-    if (!accepting_paused_ || listen_notifier_ == nullptr)
+    if (!accepting_paused_ || listen_fd_ < 0)
         return;
     accepting_paused_ = false;
-    listen_notifier_->setEnabled(true);
+    watchListener(true);
+}
+
+void RequestServer::watch(Connection* connection, std::uint32_t events) {
+    if (events == connection->watched)
+        return;
+    epoll_event watch{};
+    watch.events = events;
+    watch.data.ptr = connection;
+    int operation = connection->watched == 0 ? EPOLL_CTL_ADD
+                    : events == 0            ? EPOLL_CTL_DEL
+                                             : EPOLL_CTL_MOD;
+    ::epoll_ctl(epoll_fd_, operation, connection->fd, &watch);
+    connection->watched = events;
+}
+
+// One batch per call: while more are ready the notifier wakes again, after the other events of
+// the loop. Connections closed earlier in the batch are still there, marked closed, so that their
+// events are recognised and skipped.
+void RequestServer::handleEvents() {
+    epoll_event events[event_batch];
+    int count = ::epoll_wait(epoll_fd_, events, event_batch, 0);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.ptr == &listen_fd_) {
+            acceptConnections();
+            continue;
+        }
+        auto* connection = static_cast<Connection*>(events[i].data.ptr);
+        if (connection->stage == Connection::Stage::reading)
+            receive(connection);
+        else if (connection->stage == Connection::Stage::replying)
+            sendReply(connection);
+    }
 }
 
 void RequestServer::acceptConnections() {
@@ -242,11 +289,8 @@ void RequestServer::acceptConnections() {
         armDeadline(connection->deadline);
         // The request has often arrived with the connection.
         receive(connection);
-        if (connection->stage == Connection::Stage::reading) {
-            connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-            QObject::connect(connection->notifier.get(), &QSocketNotifier::activated, anchor_.get(),
-                             [this, connection] { receive(connection); });
-        }
+        if (connection->stage == Connection::Stage::reading)
+            watch(connection, EPOLLIN);
     }
 }
 
@@ -280,8 +324,7 @@ void RequestServer::receive(Connection* connection) {
 bool RequestServer::append(Connection* connection, const unsigned char* bytes, std::size_t count) {
     BlockBuffer& request = connection->request;
     if (request.size() + count > limits_.request_bytes) {
-        drop(connection,
-             "its request is longer than " + std::to_string(limits_.request_bytes) + " bytes");
+        dropOversized(connection);
         return false;
     }
     bool appended = true;
@@ -312,10 +355,7 @@ void RequestServer::dropOldReaders() {
 void RequestServer::complete(Connection* connection) {
     readers_.erase(connection->place);
     connection->stage = Connection::Stage::waiting;
-    if (connection->notifier != nullptr) {
-        quiet(*connection->notifier);
-        retired_.push_back(std::move(connection->notifier));
-    }
+    watch(connection, 0);
     waiting_.emplace(connection->serial, connection);
     schedule();
 }
@@ -333,34 +373,16 @@ void RequestServer::schedule() {
         Qt::QueuedConnection);
 }
 
-// A peer that sent a change and then asks for the project (on a new connection) must see its
-// change: bytes that older connections have already received are read before a newer request is
-// served, in one poll over them.
-void RequestServer::readOlderConnections(std::uint64_t serial) {
-    std::vector<pollfd> ready;
-    std::vector<Connection*> older;
-    for (Connection* reader : readers_) {
-        if (reader->serial >= serial)
-            break;
-        ready.push_back({reader->fd, POLLIN, 0});
-        older.push_back(reader);
-    }
-    if (older.empty() || ::poll(ready.data(), ready.size(), 0) <= 0)
-        return;
-    for (std::size_t i = 0; i < older.size(); ++i) {
-        if (ready[i].revents != 0)
-            receive(older[i]);
-    }
-}
-
 // One request per turn of the event loop, so that reading and accepting go on between requests.
 void RequestServer::serveNext() {
-    retired_.clear();
     closed_.clear();
     // A procedure that ran an event loop of its own must not see a second request inside it.
     if (serving_ != nullptr || waiting_.empty())
         return;
-    readOlderConnections(waiting_.begin()->first);
+    // A peer that sent a change and then asks for the project on a new connection must see its
+    // change: bytes that have arrived are read before a request is chosen, and the one whose
+    // connection was taken first goes first.
+    handleEvents();
     if (waiting_.empty())
         return;
     Connection* connection = waiting_.begin()->second;
@@ -374,6 +396,7 @@ void RequestServer::serveNext() {
     serving_ = connection;
     read_offset_ = 0;
     reply_.clear();
+    unsigned long exceptions = procedure_exceptions();
     try {
         serve_();
     } catch (...) {
@@ -383,6 +406,9 @@ void RequestServer::serveNext() {
         throw;
     }
     serving_ = nullptr;
+    // A procedure that ended by an exception leaves its request without reply.
+    if (procedure_exceptions() != exceptions)
+        reply_.clear();
     held_request_bytes_ -= connection->held;
     connection->held = 0;
     connection->request = BlockBuffer();
@@ -452,10 +478,7 @@ void RequestServer::startReplying(Connection* connection) {
     connection->place = replying_.insert(replying_.end(), connection);
     connection->held = connection->reply.capacity();
     held_reply_bytes_ += connection->held;
-    connection->notifier =
-        std::make_unique<QSocketNotifier>(connection->fd, QSocketNotifier::Write);
-    QObject::connect(connection->notifier.get(), &QSocketNotifier::activated, anchor_.get(),
-                     [this, connection] { sendReply(connection); });
+    watch(connection, EPOLLOUT);
     armDeadline(connection->deadline);
     dropOldReplies(connection);
 }
@@ -505,8 +528,25 @@ void RequestServer::expireDeadlines() {
         armDeadline(*earliest);
 }
 
+void RequestServer::dropOversized(Connection* connection) {
+    std::fprintf(stderr, "%s: dropped a request longer than %zu bytes\n", log_name_.c_str(),
+                 limits_.request_bytes);
+    close(connection, false);
+}
+
+// A flood of peers would turn one line per drop into a flood of lines: at most one a second,
+// counting the drops since the last one.
 void RequestServer::drop(Connection* connection, const std::string& reason) {
-    std::fprintf(stderr, "%s: dropped a connection: %s\n", log_name_.c_str(), reason.c_str());
+    ++unreported_drops_;
+    Clock::time_point now = Clock::now();
+    if (now - last_drop_report_ >= drop_report_interval) {
+        std::fprintf(
+            stderr,
+            "%s: dropped %zu connection(s) to stay within its limits, the last because %s\n",
+            log_name_.c_str(), unreported_drops_, reason.c_str());
+        unreported_drops_ = 0;
+        last_drop_report_ = now;
+    }
     close(connection, false);
 }
 
@@ -532,10 +572,7 @@ void RequestServer::close(Connection* connection, bool graceful) {
     }
     connection->stage = Connection::Stage::closed;
     connection->held = 0;
-    if (connection->notifier != nullptr) {
-        quiet(*connection->notifier);
-        retired_.push_back(std::move(connection->notifier));
-    }
+    watch(connection, 0);
     // Bytes left unread would make the system answer the close with a reset, which can destroy
     // a reply the peer has not read yet.
     if (graceful) {

@@ -2,8 +2,9 @@
 // The server socket's engine (internal to the toolkit): listens on a TCP port, reads the requests
 // of every open connection ahead as their bytes arrive, hands complete requests to one procedure
 // strictly one at a time, the connection taken first first, and sends what is left of each reply
-// in the background. Everything runs on the thread of the Qt event loop that owns it, through socket
-// notifiers and one timer; no peer can hold it, and what it keeps for its peers is bounded.
+// in the background. Everything runs on the thread of the Qt event loop that owns it, through
+// one epoll instance that a socket notifier watches, and one timer; no peer can hold it, and what
+// it keeps for its peers is bounded.
 //
 // A request is complete when its last byte received so far is 0x00 and no more bytes are waiting
 // to be read, when the peer ends its sending side (closes or half-closes), on a receive error, or
@@ -36,7 +37,8 @@ inline constexpr std::chrono::seconds reply_deadline{30};
 struct RequestLimits {
     std::chrono::milliseconds request_time = request_deadline;
     std::chrono::milliseconds reply_time = reply_deadline;
-    // One request; a longer one is dropped at once, with one line on standard error.
+    // One request; a longer one is dropped at once, with one line on standard error. Drops made
+    // for the limits below are reported at most once a second.
     std::size_t request_bytes = std::size_t{16} << 20;
     // All requests held, being read or waiting to be served; beyond it the oldest connection still
     // being read is dropped.
@@ -77,7 +79,8 @@ class RequestServer {
     // Gives the request's next bytes, at most `count`; 0 once all have been given.
     long read(unsigned char* buffer, long count);
     // Appends all `count` bytes to the reply, or nothing (-1) when the peer's connection has
-    // already failed or no room can be had. The reply starts to leave when `serve` returns.
+    // already failed or no room can be had. The reply starts to leave when `serve` returns, unless
+    // a procedure inside it ended by an exception: then none is sent.
     long write(const unsigned char* bytes, long count);
 
   private:
@@ -88,7 +91,9 @@ class RequestServer {
     void receive(Connection* connection);
     void complete(Connection* connection);
     void serveNext();
-    void readOlderConnections(std::uint64_t serial);
+    void handleEvents();
+    void watch(Connection* connection, std::uint32_t events);
+    void watchListener(bool on);
     void startReply(Connection* connection);
     void sendReply(Connection* connection);
     void startReplying(Connection* connection);
@@ -96,6 +101,7 @@ class RequestServer {
     // Ends a connection in any stage. `graceful` first reads away what the peer sent beyond its
     // request, so that the close does not turn into a reset that could cost the peer its reply.
     void close(Connection* connection, bool graceful);
+    void dropOversized(Connection* connection);
     void drop(Connection* connection, const std::string& reason);
     void dropOldReaders();
     void dropOldReplies(const Connection* keep);
@@ -109,18 +115,22 @@ class RequestServer {
     std::string log_name_;
     std::function<void()> serve_;
     RequestLimits limits_;
+    // One epoll instance watches the listener and every connection; the event loop watches it
+    // alone, so its cost does not grow with the number of connections.
+    int epoll_fd_ = -1;
+    std::unique_ptr<QSocketNotifier> events_notifier_;
     int listen_fd_ = -1;
-    std::unique_ptr<QSocketNotifier> listen_notifier_;
     bool accepting_paused_ = false;
 
     std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
     std::list<Connection*> readers_;  // being read, oldest first (so earliest deadline first)
     std::map<std::uint64_t, Connection*> waiting_;  // complete, by the order of accept
     std::list<Connection*> replying_;               // replies leaving, oldest first
-    // Freed from the event loop, never inside a handler of their own notifier.
+    // Freed from the event loop, never while a batch of events may still name them.
     std::vector<std::unique_ptr<Connection>> closed_;
-    std::vector<std::unique_ptr<QSocketNotifier>> retired_;
     std::uint64_t accepted_ = 0;
+    std::size_t unreported_drops_ = 0;
+    Clock::time_point last_drop_report_{};
     std::size_t held_request_bytes_ = 0;
     std::size_t held_reply_bytes_ = 0;
 

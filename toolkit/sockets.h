@@ -61,7 +61,8 @@ class WSCvcsocket : public WSCbase {
 // a change and the get that its client sends right after it are served in that order). The
 // activate procedures (trigger 2) run with read() and write() bound to the request; when they
 // return, what they wrote leaves in the background and the connection is closed once it has
-// left. A half-closed peer still gets its reply.
+// left; when one of them ended by an exception, nothing is sent. A half-closed peer still gets
+// its reply.
 //
 // WSNtimeout: a connection has WSNtimeout seconds from its accept to deliver its request, and
 // its reply as long to leave once the procedures have returned; past the first the request is

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -736,6 +737,36 @@ TEST_F(SocketTest, ServerReplyNotTakenHoldsNobodyAndIsDroppedAtItsDeadline) {
                    }});
     EXPECT_LT(small_took, 1.5) << "the second peer waited for the first one's reply";
     EXPECT_LT(idle_received, large.size()) << "the idle peer was never dropped";
+}
+
+// A procedure that ends by an exception leaves its request without reply, even after writing
+// one, and the next request is served as usual.
+TEST_F(SocketTest, ServerSendsNoReplyForAProcedureEndedByAnException) {
+    int port = 0;
+    auto server = make_server(0, &port);
+    ASSERT_NE(server, nullptr);
+    server_script = [&](WSCvssocket* socket) {
+        std::string request = read_request(socket).bytes;
+        write_text(socket, "reply to " + request);
+        if (request == with_zero("fault"))
+            throw std::runtime_error("fault in the procedure");
+    };
+    std::string faulted_reply = "unset";
+    bool faulted_closed = false;
+    std::string next_reply;
+    serve_clients({[&] {
+        int fd = connect_to("127.0.0.1", port);
+        send_bytes(fd, with_zero("fault"));
+        faulted_reply = receive_all(fd, &faulted_closed);
+        ::close(fd);
+        fd = connect_to("127.0.0.1", port);
+        send_bytes(fd, with_zero("next"));
+        next_reply = receive_all(fd);
+        ::close(fd);
+    }});
+    EXPECT_EQ(faulted_reply, "");
+    EXPECT_TRUE(faulted_closed);
+    EXPECT_EQ(next_reply, "reply to " + with_zero("next"));
 }
 
 // What the server holds for requests in progress is bounded: past a limit the request, or the

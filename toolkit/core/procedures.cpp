@@ -48,6 +48,8 @@ WSCprocedureFunction find_procedure(std::string_view procedure_name) {
 
 namespace {
 
+unsigned long reported_exceptions = 0;
+
 int length_of(std::string_view text) {
     return static_cast<int>(std::min<size_t>(text.size(), 1 << 20));
 }
@@ -58,6 +60,7 @@ namespace wsi {
 
 void report_procedure_exception(std::string_view program, std::string_view procedure,
                                 std::string_view object) noexcept {
+    ++reported_exceptions;
     if (program.empty())
         program = "toolkit";
     // The type of whatever was thrown, std::exception or not, in its source form where the
@@ -80,6 +83,10 @@ void report_procedure_exception(std::string_view program, std::string_view proce
                  what != nullptr ? what : "");
     std::fflush(stderr);
     std::free(demangled);
+}
+
+unsigned long procedure_exceptions() noexcept {
+    return reported_exceptions;
 }
 
 }  // namespace wsi

@@ -44,4 +44,6 @@ WSCprocedureFunction find_procedure(std::string_view procedure_name);
 // the type is then given as the runtime names it.
 void report_procedure_exception(std::string_view program, std::string_view procedure,
                                 std::string_view object) noexcept;
+// How many procedures report_procedure_exception has reported so far.
+unsigned long procedure_exceptions() noexcept;
 }  // namespace wsi

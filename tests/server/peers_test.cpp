@@ -30,14 +30,6 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 // One client connection to the server, driven step by step. Its sends give up after 10 s, so a
 // server that stops reading without closing fails the test instead of hanging it.
 class Peer {
@@ -47,7 +39,7 @@ class Peer {
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         int on = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        sockaddr_in address = loopback(port);
+        sockaddr_in address = support::loopback(port);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     ~Peer() { ::close(fd_); }
@@ -288,7 +280,7 @@ TEST_F(OwnServerTest, BurstOfPeersThatWriteAndCloseIsAllStored) {
     std::vector<int> fds;
     for (int i = 0; i < peers; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(server.port());
+        sockaddr_in address = support::loopback(server.port());
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fds.push_back(fd);
     }

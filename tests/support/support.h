@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +84,8 @@ std::vector<std::string> server_lines(const std::string& text);
 // A loopback port on which nothing listens at the moment of the call, outside the range the
 // system hands out to outgoing connections.
 int free_port();
+// The IPv4 loopback address with `port`.
+sockaddr_in loopback(int port);
 // True when something accepts a TCP connection on 127.0.0.1:port right now.
 bool port_accepts(int port);
 

@@ -235,7 +235,8 @@ void RequestServer::watch(Connection* connection, std::uint32_t events) {
 // One batch per call: while more are ready the notifier wakes again, after the other events of
 // the loop. Connections closed earlier in the batch are still there, marked closed, so that their
 // events are recognised and skipped.
-void RequestServer::handleEvents() {
+std::size_t RequestServer::handleEvents(std::uint64_t older_than) {
+    std::size_t older_bytes = 0;
     epoll_event events[event_batch];
     int count = ::epoll_wait(epoll_fd_, events, event_batch, 0);
     for (int i = 0; i < count; ++i) {
@@ -244,11 +245,22 @@ void RequestServer::handleEvents() {
             continue;
         }
         auto* connection = static_cast<Connection*>(events[i].data.ptr);
-        if (connection->stage == Connection::Stage::reading)
+        if (connection->stage == Connection::Stage::reading) {
+            const std::size_t before = connection->request.size();
             receive(connection);
-        else if (connection->stage == Connection::Stage::replying)
+            if (connection->serial < older_than) {
+                // A connection that completed or was dropped still counts, so that reading goes
+                // on while older requests are arriving.
+                const std::size_t after = connection->stage == Connection::Stage::reading
+                                              ? connection->request.size()
+                                              : before + 1;
+                older_bytes += after > before ? after - before : 0;
+            }
+        } else if (connection->stage == Connection::Stage::replying) {
             sendReply(connection);
+        }
     }
+    return older_bytes;
 }
 
 void RequestServer::acceptConnections() {
@@ -381,8 +393,17 @@ void RequestServer::serveNext() {
         return;
     // A peer that sent a change and then asks for the project on a new connection must see its
     // change: bytes that have arrived are read before a request is chosen, and the one whose
-    // connection was taken first goes first.
-    handleEvents();
+    // connection was taken first goes first. A change larger than one receive can still be
+    // arriving when the get is complete, so reading goes on while older connections bring bytes,
+    // bounded by one request's size in all: peers that stream without end hold nothing back.
+    std::size_t budget = limits_.request_bytes;
+    for (;;) {
+        const std::uint64_t first_waiting = waiting_.empty() ? 0 : waiting_.begin()->first;
+        const std::size_t older_bytes = handleEvents(first_waiting);
+        if (older_bytes == 0 || waiting_.empty() || older_bytes >= budget)
+            break;
+        budget -= older_bytes;
+    }
     if (waiting_.empty())
         return;
     Connection* connection = waiting_.begin()->second;

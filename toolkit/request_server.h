@@ -91,7 +91,9 @@ class RequestServer {
     void receive(Connection* connection);
     void complete(Connection* connection);
     void serveNext();
-    void handleEvents();
+    // Handles one batch of ready events; returns the bytes received on connections taken before
+    // the one numbered `older_than` (0: none counted).
+    std::size_t handleEvents(std::uint64_t older_than = 0);
     void watch(Connection* connection, std::uint32_t events);
     void watchListener(bool on);
     void startReply(Connection* connection);

@@ -265,6 +265,28 @@ TEST_F(OwnServerTest, GetRightAfterAChangeSeesTheChange) {
     }
 }
 
+// A change too large for one receive may still be arriving when the get that follows it is
+// complete: the get still sees the change.
+TEST_F(OwnServerTest, GetRightAfterALargeChangeSeesTheChange) {
+    support::ServerProcess server(storage_);
+    uint32_t revision = 0;
+    for (size_t size : {size_t{1} << 20, size_t{4} << 20}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, round " + std::to_string(round));
+            const std::string note(size, static_cast<char>('a' + round));
+            auto change = std::make_unique<Peer>(server.port());
+            ASSERT_TRUE(change->send(frames::request(2, {}, {"large_in_order", "alice", note})));
+            change.reset();
+            Peer get(server.port());
+            ASSERT_TRUE(get.send(frames::request(1, {}, {"large_in_order"})));
+            frames::ProjectText text =
+                frames::split_project(frames::read_reply(get.receive_until_ended()).text);
+            EXPECT_EQ(text.revision, ++revision);
+            EXPECT_TRUE(text.rest == note + "\n\n\n") << "the get was served before the change";
+        }
+    }
+}
+
 // The peers of a burst connect while the server is stopped (as it is while a long request is
 // served), each writes a change and closes at once: every connection is taken by the system's
 // listen queue, and every change is stored once the server runs again.

@@ -28,6 +28,8 @@
 
 #include "client/client_state.h"
 #include "client/mainwindow.h"
+#include "client/shown_project.h"
+#include "client/typed_id.h"
 #include "protocol/protocol.h"
 #include "protocol/sovel_project.h"
 #include "tests/support/support.h"
@@ -171,15 +173,7 @@ struct Figures {
 void forget_project() {
     if (mainwindow_disconnect_button->getProperty(WSNdet))
         wstest::click(mainwindow_disconnect_button);
-    sovel_project.clear();
-    sovel_project.revision = 0;
-    selected_topic = 0;
-    for (WSClist* list : {mainwindow_index_list, mainwindow_small_neighbor_list,
-                          mainwindow_bookmark_list, mainwindow_neighbor_list})
-        list->delAll();
-    index_list_cache.clear();
-    small_neighbor_list_cache.clear();
-    neighbor_list_cache.clear();
+    empty_shown_project();
     wstest::process_events();
 }
 
@@ -200,7 +194,7 @@ void run_size(int port, const std::string& project, int repetitions, Figures& fi
         // Competitions listed in the index, chosen in turn.
         std::vector<long> competition_rows;
         for (std::size_t row = 0; row < index_list_cache.size(); ++row) {
-            if (sovel_project.topics.at(index_list_cache[row])->get_type() == 3)
+            if (names_a_competition(sovel_project, index_list_cache[row]))
                 competition_rows.push_back(static_cast<long>(row));
         }
         for (std::size_t choice = 0; choice < 9 && !competition_rows.empty(); ++choice) {

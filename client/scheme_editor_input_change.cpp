@@ -9,13 +9,9 @@ void scheme_editor_input_change(WSCbase*) {
     update_competition_preview(&sovel_project, scheme_editor_input,
                                scheme_editor_proposition_preview);
     int id = 0;
-    bool names_a_proposition = false;
-    if (read_typed_id_or_zero(scheme_editor_input->getString().str(), id)) {
-        const auto found = sovel_project.topics.find(id);
-        names_a_proposition =
-            found != sovel_project.topics.end() && found->second->is_a_proposition();
-    }
-    scheme_editor_add_button->setProperty(WSNdet, names_a_proposition);
+    scheme_editor_add_button->setProperty(
+        WSNdet, read_typed_id_or_zero(scheme_editor_input->getString().str(), id) &&
+                    names_a_proposition(sovel_project, id));
 }
 
 static WSCfunctionRegister op("scheme_editor_input_change", scheme_editor_input_change);

@@ -51,3 +51,8 @@ bool names_a_competition(const SovelProject& project, int id) {
     return found != project.topics.end() &&
            found->second->get_type() == SovelTopic::type_competition;
 }
+
+bool names_a_proposition(const SovelProject& project, int id) {
+    const auto found = project.topics.find(id);
+    return found != project.topics.end() && found->second->is_a_proposition();
+}

@@ -21,3 +21,6 @@ bool read_typed_id_or_zero(const std::string& text, int& id);
 
 // Whether `project` holds a competition under `id`.
 bool names_a_competition(const SovelProject& project, int id);
+
+// Whether `project` holds a proposition (a plan, factor or union) under `id`.
+bool names_a_proposition(const SovelProject& project, int id);

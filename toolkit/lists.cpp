@@ -192,7 +192,6 @@ void WSClist::addItem(const WSCstring& text, long position) {
         peer->syncLater();
     } else {
         Guard guard(peer);
-        peer->sync();
         peer->rows->insert(static_cast<std::size_t>(position), text.str());
         item_values_.insert(item_values_.begin() + position, std::vector<long>());
     }
@@ -216,7 +215,6 @@ void WSClist::delPos(long position) {
     if (!peer->inRange(position)) {
         return;
     }
-    peer->sync();
     Guard guard(peer);
     peer->rows->erase(static_cast<std::size_t>(position));
     item_values_.erase(item_values_.begin() + position);

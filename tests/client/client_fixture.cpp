@@ -177,3 +177,13 @@ void ClientTest::connect_client(int port) {
     mainwindow_port_input->setProperty(WSNlabelString, WSCvariant(std::to_string(port)));
     wstest::click(mainwindow_connect_button);
 }
+
+ServerOnPort::ServerOnPort(const std::string& storage, int port)
+    : pid_(support::spawn_server({storage, std::to_string(port)})) {
+    for (int attempt = 0; attempt < 500 && !support::port_accepts(port); ++attempt)
+        wstest::process_events(10);
+}
+
+ServerOnPort::~ServerOnPort() {
+    support::kill_server(pid_);
+}

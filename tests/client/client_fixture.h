@@ -47,3 +47,17 @@ class ClientTest : public ::testing::Test {
 
 // The reset that SetUp performs, for tests that need it again in the middle.
 void reset_client();
+
+// A real sovel_server serving `storage` on a given loopback port, for a server that comes (back)
+// on a port the client already uses. The constructor runs the event loop until the port accepts
+// connections, for at most about 5 seconds; the server is killed when the object goes.
+class ServerOnPort {
+  public:
+    ServerOnPort(const std::string& storage, int port);
+    ~ServerOnPort();
+    ServerOnPort(const ServerOnPort&) = delete;
+    ServerOnPort& operator=(const ServerOnPort&) = delete;
+
+  private:
+    int pid_;
+};

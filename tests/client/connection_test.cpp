@@ -299,12 +299,7 @@ TEST_F(ConnectionTest, AnUndeliveredNoteSurvivesTheNextRefreshAndCanBeSentAgain)
     EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
 
     // The server comes back on the same port.
-    struct SpawnedServer {
-        int pid;
-        ~SpawnedServer() { support::kill_server(pid); }
-    } restarted{support::spawn_server({storage.path(), std::to_string(port)})};
-    for (int attempt = 0; attempt < 500 && !support::port_accepts(port); ++attempt)
-        wstest::process_events(10);
+    const ServerOnPort restarted(storage.path(), port);
     ASSERT_TRUE(support::port_accepts(port));
     tick();
     EXPECT_EQ(text_of(mainwindow_project_note), "Draft to keep");

@@ -16,19 +16,6 @@ namespace {
 // Revision 3 like the browse project, hash 99: one competition, a note of its own.
 const char* const second_project_text = "3.\n99.\nSecond note\n\n\n#1.CHOnly\n";
 
-// A server started on a given port, killed when the object goes.
-struct SpawnedServer {
-    explicit SpawnedServer(const std::string& storage, int port)
-        : pid(support::spawn_server({storage, std::to_string(port)})) {
-        for (int attempt = 0; attempt < 500 && !support::port_accepts(port); ++attempt)
-            wstest::process_events(10);
-    }
-    ~SpawnedServer() { support::kill_server(pid); }
-    SpawnedServer(const SpawnedServer&) = delete;
-    SpawnedServer& operator=(const SpawnedServer&) = delete;
-    int pid;
-};
-
 class ShownProjectTest : public BrowseTest {
   protected:
     // What the screen shows of a project: nothing at all after Connect to another one.
@@ -152,7 +139,7 @@ TEST_F(ShownProjectTest, AFirstGetThatFailsAfterConnectLeavesTheScreenEmptyUntil
     EXPECT_EQ(message_send.numbers, (std::vector<uint32_t>{0}));
     expect_screen_empty();
 
-    const SpawnedServer later(storage(), later_port);
+    const ServerOnPort later(storage(), later_port);
     tick();
     EXPECT_EQ(sovel_project.hash, 99u);
     EXPECT_EQ(index_list_cache, (std::vector<int>{1}));

@@ -29,8 +29,7 @@ struct LoggingServer {
 
     frames::Reply send(int code, const std::vector<uint32_t>& numbers,
                        const std::vector<std::string>& strings) const {
-        return frames::read_reply(
-            support::exchange(server->port(), frames::request(code, numbers, strings)));
+        return frames::send(server->port(), code, numbers, strings);
     }
     std::vector<std::string> lines() const {
         return support::server_lines(support::read_file(errors));

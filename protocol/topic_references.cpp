@@ -46,10 +46,9 @@ void TopicReferences::build(const Topics& topics) {
                 break;
             case SovelTopic::type_statement:
                 if (auto statement = dynamic_cast<const SovelStatement*>(topic.get())) {
-                    for (const SovelAssumption& assumption : statement->assumptions) {
-                        referrers_.emplace_back(assumption.proposition, key);
+                    for (int proposition : statement->related_propositions()) {
+                        referrers_.emplace_back(proposition, key);
                     }
-                    referrers_.emplace_back(statement->conclusion, key);
                 }
                 break;
             case SovelTopic::type_scheme:

@@ -23,37 +23,25 @@ WSCstring LocalStorage::filename(std::string name) {
     return directory + separator + project + extension;
 }
 
-bool LocalStorage::read(const std::string& name, std::string& content) {
-    bool whole;
-    return read(name, content, whole);
-}
-
 bool LocalStorage::read(const std::string& name, std::string& content, bool& whole) {
     WSTextFileRead result = WSGFreadTextFileInto(filename(name), content);
     whole = result != WSTextFileRead::cut;
     if (result != WSTextFileRead::unreadable)
         return true;
-    int error = errno;
-    std::fprintf(stderr, "sovel_server: could not read project %s in %s: %s\n",
-                 log_name(name).c_str(), shown_directory().c_str(), std::strerror(error));
+    report_failure("read", name);
     return false;
 }
 
 void LocalStorage::write(const std::string& name, const std::string& content) {
-    if (WSGFreplaceTextFile(filename(name), content, 0) != 0) {
-        int error = errno;
-        std::fprintf(stderr, "sovel_server: could not store project %s in %s: %s\n",
-                     log_name(name).c_str(), shown_directory().c_str(), std::strerror(error));
-    }
+    if (WSGFreplaceTextFile(filename(name), content, 0) != 0)
+        report_failure("store", name);
 }
 
 bool LocalStorage::read_start(const std::string& name, size_t limit, std::string& content,
                               bool& whole) {
     if (WSGFreadTextFileStart(filename(name), limit, content, whole) != WSTextFileRead::unreadable)
         return true;
-    int error = errno;
-    std::fprintf(stderr, "sovel_server: could not read project %s in %s: %s\n",
-                 log_name(name).c_str(), shown_directory().c_str(), std::strerror(error));
+    report_failure("read", name);
     return false;
 }
 
@@ -61,6 +49,10 @@ void LocalStorage::remove_temporary_files() {
     WSGFremoveTemporaryFiles(directory.isEmpty() ? WSCstring(".") : directory);
 }
 
-std::string LocalStorage::shown_directory() const {
-    return directory.isEmpty() ? std::string("the working directory") : std::string(directory);
+void LocalStorage::report_failure(const char* action, const std::string& name) const {
+    int error = errno;
+    std::string shown_directory =
+        directory.isEmpty() ? std::string("the working directory") : std::string(directory);
+    std::fprintf(stderr, "sovel_server: could not %s project %s in %s: %s\n", action,
+                 log_name(name).c_str(), shown_directory.c_str(), std::strerror(error));
 }

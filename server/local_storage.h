@@ -23,13 +23,11 @@ class LocalStorage {
     WSCstring filename(std::string name);
 
     // content := the whole file of project `name`, up to a 0x00 byte it may hold; left exactly as
-    // it was when the project has no file, or a name that no file can have here. Returns false,
-    // leaving content as it was and writing one line on standard error, when the file is there but
-    // cannot be read (no permission, a folder, an I/O error): the request must then be dropped,
-    // since a change stored on an empty project would replace the user's file.
-    bool read(const std::string& name, std::string& content);
-    // As read, and tells whether the file was read whole: `whole` := false when the file holds a
-    // 0x00 byte, where its content as read ends.
+    // it was when the project has no file, or a name that no file can have here. `whole` := false
+    // when the file holds a 0x00 byte, where its content as read ends. Returns false, leaving
+    // content as it was and writing one line on standard error, when the file is there but cannot
+    // be read (no permission, a folder, an I/O error): the request must then be dropped, since a
+    // change stored on an empty project would replace the user's file.
     bool read(const std::string& name, std::string& content, bool& whole);
 
     // Replaces the file of project `name` with `content`. The new text is complete on disk before
@@ -48,6 +46,7 @@ class LocalStorage {
     void remove_temporary_files();
 
   private:
-    // The storage directory as the lines on standard error name it.
-    std::string shown_directory() const;
+    // Writes one line on standard error: project `name` could not be `action` ("read", "store") in
+    // the storage directory, with errno's reason.
+    void report_failure(const char* action, const std::string& name) const;
 };

@@ -38,26 +38,26 @@ bool names_a_project(const Message& request) {
 }
 
 // Reads the project's file into `project`; a project without a file reads as an empty project
-// with revision 0 and the hash drawn when `project` was created. False when the file is there but
-// cannot be read: the request is then dropped, without reply and without change.
-bool load(LocalStorage& storage, const std::string& name, SovelProject& project) {
+// with revision 0 and the hash drawn when `project` was created. `whole` := whether the file read
+// to its end (no 0x00 byte, no line that begins no entry, no entry of an unknown type letter).
+// False when the file is there but cannot be read: the request is then dropped, without reply and
+// without change.
+bool load(LocalStorage& storage, const std::string& name, SovelProject& project, bool& whole) {
     std::string text;
-    if (!storage.read(name, text))
+    if (!storage.read(name, text, whole))
         return false;
-    project.decode(text);
+    whole = project.decode(text) && whole;
     return true;
 }
 
 // Reads the project's file for a change, as `load`; false also when the file does not read to its
-// end (a 0x00 byte, a line that begins no entry, an entry of an unknown type letter): the change
-// is then dropped with one line on standard error, since the project written back would lack the
-// rest of the file.
+// end: the change is then dropped with one line on standard error, since the project written back
+// would lack the rest of the file.
 bool load_for_change(LocalStorage& storage, const std::string& name, SovelProject& project) {
-    std::string text;
-    bool whole = true;
-    if (!storage.read(name, text, whole))
+    bool whole;
+    if (!load(storage, name, project, whole))
         return false;
-    if (project.decode(text) && whole)
+    if (whole)
         return true;
     std::fprintf(stderr,
                  "sovel_server: dropped a change to project %s: its file does not read to its "
@@ -95,21 +95,25 @@ bool read_revision(LocalStorage& storage, const std::string& name, SovelProject&
 void get(WSCvssocket* socket, Message& request) {
     LocalStorage storage;
     SovelProject project;
-    Message reply;
+    const std::string& name = request.strings[0];
+    bool asks_unchanged = !request.numbers.empty();
     bool readable = true;
-    if (!request.numbers.empty() && read_revision(storage, request.strings[0], project, readable) &&
-        request.numbers[0] == project.revision) {
+    bool read_whole = !asks_unchanged || !read_revision(storage, name, project, readable) ||
+                      request.numbers[0] != project.revision;
+    if (!readable)
+        return;
+    if (read_whole) {
+        project.revision = 0;  // as created: the whole reading alone decides
+        bool whole;
+        if (!load(storage, name, project, whole))
+            return;
+    }
+    Message reply;
+    if (asks_unchanged && request.numbers[0] == project.revision) {
         reply.code = message_unchanged;
     } else {
-        project.revision = 0;  // as created: the whole reading alone decides
-        if (!readable || !load(storage, request.strings[0], project))
-            return;
-        if (!request.numbers.empty() && request.numbers[0] == project.revision) {
-            reply.code = message_unchanged;
-        } else {
-            reply.code = message_project;
-            reply.strings.push_back(project.encode());
-        }
+        reply.code = message_project;
+        reply.strings.push_back(project.encode());
     }
     std::vector<unsigned char> bytes;
     reply.encode(bytes);

@@ -20,8 +20,7 @@ TEST(CommandLine, ServesTheDirectoryGivenOnThePortGiven) {
     std::filesystem::create_directory(storage);
     support::write_file(storage + "/sandbox.sovel", "3.\n8.\nhello\n\n\n");
     support::ServerProcess server(storage);
-    frames::Reply reply =
-        frames::read_reply(support::exchange(server.port(), frames::request(1, {}, {"sandbox"})));
+    frames::Reply reply = frames::send(server.port(), 1, {}, {"sandbox"});
     EXPECT_EQ(reply.code, 3);
     EXPECT_EQ(reply.text, "3.\n8.\nhello\n\n\n");
 }
@@ -40,8 +39,7 @@ TEST(CommandLine, ArgumentsThatQtKnowsAreTheStorageFolderAndThePort) {
              ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        frames::Reply reply =
-            frames::read_reply(support::exchange(port, frames::request(1, {}, {"sandbox"})));
+        frames::Reply reply = frames::send(port, 1, {}, {"sandbox"});
         support::kill_server(pid);
         EXPECT_EQ(reply.code, 3);
         EXPECT_EQ(reply.text, "4.\n9.\nhi\n\n\n");

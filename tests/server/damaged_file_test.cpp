@@ -47,8 +47,7 @@ TEST(DamagedFile, ChangesAreDroppedAndTheFileStaysAsItIs) {
 
         auto send = [&](int code, const std::vector<uint32_t>& numbers,
                         const std::vector<std::string>& strings) {
-            return frames::read_reply(
-                support::exchange(server.port(), frames::request(code, numbers, strings)));
+            return frames::send(server.port(), code, numbers, strings);
         };
         frames::Reply reply = send(1, {}, {name});
         EXPECT_EQ(reply.code, 3);
@@ -76,8 +75,7 @@ TEST(DamagedFile, ChangesAreDroppedAndTheFileStaysAsItIs) {
 
     // A file that reads to its end still takes its changes.
     support::write_file(storage + "/whole.sovel", head + tail);
-    frames::read_reply(
-        support::exchange(server.port(), frames::request(2, {}, {"whole", "alice", "a new note"})));
+    frames::send(server.port(), 2, {}, {"whole", "alice", "a new note"});
     EXPECT_EQ(frames::split_project(support::read_file(storage + "/whole.sovel")).revision, 4u);
 }
 

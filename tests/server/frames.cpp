@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/support.h"
+
 namespace frames {
 namespace {
 
@@ -82,6 +84,11 @@ Reply read_reply(const Bytes& bytes) {
         return reply;
     reply.well_formed = all.size() - position <= 1024;
     return reply;
+}
+
+Reply send(int port, int code, const std::vector<uint32_t>& numbers,
+           const std::vector<std::string>& strings) {
+    return read_reply(support::exchange(port, request(code, numbers, strings)));
 }
 
 ProjectText split_project(const std::string& text) {

@@ -29,6 +29,11 @@ struct Reply {
 };
 Reply read_reply(const Bytes& bytes);
 
+// Sends the request frame of `code`, `numbers` and `strings` to a server on loopback `port` in a
+// connection of its own and reads what comes back.
+Reply send(int port, int code, const std::vector<uint32_t>& numbers,
+           const std::vector<std::string>& strings);
+
 // A project text split into its revision, hash and the rest (note block and topics).
 struct ProjectText {
     bool ok = false;

@@ -29,8 +29,14 @@ struct LoggingServer {
 
     frames::Reply send(int code, const std::vector<uint32_t>& numbers,
                        const std::vector<std::string>& strings) const {
-        return frames::read_reply(
-            support::exchange(server->port(), frames::request(code, numbers, strings)));
+        return frames::send(server->port(), code, numbers, strings);
+    }
+    // A note, a new topic, and a rename and a temperature change of topic 1, to project `name`.
+    void send_changes(const std::string& name) const {
+        send(2, {}, {name, "alice", "note"});
+        send(5, {}, {name, "alice", "CHNew"});
+        send(6, {1}, {name, "alice", "Renamed"});
+        send(7, {1, 0}, {name, "alice"});
     }
     std::vector<std::string> lines() const {
         return support::server_lines(support::read_file(errors));
@@ -68,10 +74,7 @@ TEST(ProjectNames, NamesThatNoFileOrBackupCanHaveReadAsProjectsWithoutAFile) {
         EXPECT_EQ(server.send(1, {0}, {name}).code, 4);
 
         // Two changes that apply, each dropped with a line; two that do not apply here.
-        server.send(2, {}, {name, "alice", "note"});
-        server.send(5, {}, {name, "alice", "CHNew"});
-        server.send(6, {1}, {name, "alice", "Renamed"});
-        server.send(7, {1, 0}, {name, "alice"});
+        server.send_changes(name);
         expected_lines += 2;
         EXPECT_EQ(support::snapshot(server.storage), empty);
     }
@@ -99,10 +102,7 @@ TEST(ProjectNames, AFileWhoseBackupNoFileCanHaveIsReadAndKeptAsItIs) {
         EXPECT_EQ(reply.code, 3);
         EXPECT_EQ(reply.text, text);
         EXPECT_EQ(server.send(1, {4}, {name}).code, 4);
-        server.send(2, {}, {name, "alice", "note"});
-        server.send(5, {}, {name, "alice", "CHNew"});
-        server.send(6, {1}, {name, "alice", "Renamed"});
-        server.send(7, {1, 0}, {name, "alice"});
+        server.send_changes(name);
         expected_lines += 4;
         EXPECT_EQ(support::snapshot(server.storage), before);
     }

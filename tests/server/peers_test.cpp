@@ -232,8 +232,7 @@ TEST_F(OwnServerTest, OversizedStreamIsDroppedAndTheServerAnswersAfterwards) {
     }
     EXPECT_TRUE(cut) << "the server took " << sent << " bytes of one request";
 
-    frames::Reply reply = frames::read_reply(
-        support::exchange(server.port(), frames::request(1, {0}, {"after_flood"})));
+    frames::Reply reply = frames::send(server.port(), 1, {0}, {"after_flood"});
     EXPECT_EQ(reply.code, 4);
     // One line for the dropped request, whatever else the platform writes there.
     std::string lines = support::read_file(log);
@@ -338,9 +337,7 @@ TEST_F(OwnServerTest, BurstOfPeersThatWriteAndCloseIsAllStored) {
     frames::ProjectText text;
     for (auto asked_from = Clock::now(); text.revision < peers && seconds_since(asked_from) < 20;) {
         std::this_thread::sleep_for(50ms);
-        text = frames::split_project(
-            frames::read_reply(support::exchange(server.port(), frames::request(1, {}, {"burst"})))
-                .text);
+        text = frames::split_project(frames::send(server.port(), 1, {}, {"burst"}).text);
     }
     EXPECT_EQ(text.revision, static_cast<uint32_t>(peers));
     EXPECT_EQ(std::count(text.rest.begin(), text.rest.end(), '#'), peers);

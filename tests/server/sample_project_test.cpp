@@ -18,8 +18,7 @@ TEST(SampleProject, GetBringsEveryKindOfTopic) {
     support::write_file(storage.path() + "/sandbox.sovel", sample);
     support::ServerProcess server(storage.path());
 
-    frames::Reply reply =
-        frames::read_reply(support::exchange(server.port(), frames::request(1, {0}, {"sandbox"})));
+    frames::Reply reply = frames::send(server.port(), 1, {0}, {"sandbox"});
     ASSERT_EQ(reply.code, 3);
     // The file is already in the form the server writes.
     EXPECT_EQ(reply.text, sample);
@@ -39,11 +38,7 @@ TEST(SampleProject, GetBringsEveryKindOfTopic) {
     EXPECT_EQ(project.topics.size(), 6u);
 
     // Its revision is current.
-    EXPECT_EQ(
-        frames::read_reply(
-            support::exchange(server.port(), frames::request(1, {project.revision}, {"sandbox"})))
-            .code,
-        4);
+    EXPECT_EQ(frames::send(server.port(), 1, {project.revision}, {"sandbox"}).code, 4);
 }
 
 }  // namespace

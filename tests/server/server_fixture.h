@@ -27,8 +27,7 @@ class ServerTest : public ::testing::Test {
 
     static frames::Reply send(int code, const std::vector<uint32_t>& numbers,
                               const std::vector<std::string>& strings) {
-        return frames::read_reply(
-            support::exchange(server_->port(), frames::request(code, numbers, strings)));
+        return frames::send(server_->port(), code, numbers, strings);
     }
     static frames::Bytes send_raw(const frames::Bytes& bytes) {
         return support::exchange(server_->port(), bytes);

@@ -73,8 +73,7 @@ TEST(StorageFolder, StorageFailureIsOneLineOnStandardErrorAndTheServerGoesOn) {
     support::exchange(server.port(), frames::request(2, {}, {"lost", "alice", "note"}));
     support::exchange(server.port(), frames::request(5, {}, {"lost", "alice", "CHTopic"}));
     // Still serving: the project reads as empty.
-    frames::Reply reply =
-        frames::read_reply(support::exchange(server.port(), frames::request(1, {}, {"lost"})));
+    frames::Reply reply = frames::send(server.port(), 1, {}, {"lost"});
     EXPECT_EQ(reply.code, 3);
     EXPECT_EQ(frames::split_project(reply.text).revision, 0u);
 
@@ -127,8 +126,7 @@ TEST(StorageFolder, ProjectFileThatCannotBeReadDropsEveryRequest) {
         auto send = [&](int code, const std::vector<uint32_t>& numbers,
                         const std::vector<std::string>& strings) {
             ++requests;
-            return frames::read_reply(
-                support::exchange(server.port(), frames::request(code, numbers, strings)));
+            return frames::send(server.port(), code, numbers, strings);
         };
         EXPECT_FALSE(send(1, {}, {name}).answered);
         EXPECT_FALSE(send(1, {0}, {name}).answered);
@@ -142,10 +140,7 @@ TEST(StorageFolder, ProjectFileThatCannotBeReadDropsEveryRequest) {
 
     // Still serving, a project without a file still reads as empty, and each dropped request left
     // one line naming its project.
-    EXPECT_EQ(
-        frames::read_reply(support::exchange(server.port(), frames::request(1, {}, {"readable"})))
-            .code,
-        3);
+    EXPECT_EQ(frames::send(server.port(), 1, {}, {"readable"}).code, 3);
     std::string text = support::read_file(errors);
     std::vector<std::string> lines = support::server_lines(text);
     ASSERT_EQ(lines.size(), requests) << text;

@@ -15,7 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "toolkit/core/file_steps.h"
+
 namespace {
+
+using wsi::directory_of;
+using wsi::name_of;
+using wsi::sync_directory;
+using wsi::write_all;
 
 // Opens `path` for reading; -1 with errno set when it cannot.
 int open_for_reading(const std::string& path) {
@@ -93,34 +100,6 @@ bool holds_exactly(const std::string& path, const std::string& text) {
     }
     ::close(fd);
     return same;
-}
-
-bool write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// The directory that holds `path`, for the temporary file and the directory fsync.
-std::string directory_of(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 constexpr char temporary_suffix[] = ".wstmp";
@@ -302,16 +281,6 @@ bool make_backup(const std::string& path, const std::string& backup, mode_t mode
         return false;
     }
     return true;
-}
-
-void sync_directory(const std::string& directory) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // Only durability after a power loss depends on this; the names are already in place.
-    if (::fsync(fd) != 0)
-        WSGFtrace("textfile: cannot sync %s: %s\n", directory.c_str(), std::strerror(errno));
-    ::close(fd);
 }
 
 // Whether a failed open or read means that nothing is there: no file of that name, a folder on the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,35 +34,40 @@ int open_for_reading(const std::string& path) {
     return fd;
 }
 
-// Reads everything from `fd` into `content`, which holds nothing yet; false on a read error (a
-// directory included), with errno set. A regular file's size tells how much room to make, so its
-// bytes land in place in one read; reading still goes on to the end of the file, in case it grew.
-bool read_all(int fd, std::string& content) {
+// Reads from `fd` into `content`, which holds nothing yet, up to the end of the file or `most`
+// bytes, whichever comes first; false on a read error (a directory included), with errno set. A
+// regular file's size tells how much room to make, so its bytes land in place in one read;
+// reading still goes on to the end of the file, in case it grew.
+bool read_up_to(int fd, std::string& content, size_t most) {
     struct stat status;
     size_t room = 65536;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
         room = static_cast<size_t>(status.st_size) + 1;
     size_t used = 0;
-    for (;;) {
+    bool ok = true;
+    while (used < most) {
         if (used == content.size())
-            content.resize(std::max(room, used + used / 2 + 1));
+            content.resize(std::min(most, std::max(room, used + used / 2 + 1)));
         ssize_t got = ::read(fd, content.data() + used, content.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            content.resize(used);
-            return got == 0;
+            ok = got == 0;
+            break;
         }
         used += static_cast<size_t>(got);
     }
+    content.resize(used);
+    return ok;
 }
 
-// Reads the whole file at `path` into `content`; 0, or the errno of the failure.
-int read_whole_file(const std::string& path, std::string& content) {
+// Reads the file at `path` into `content`, which holds nothing yet: all of it, or its first
+// `most` bytes. 0, or the errno of the failure.
+int read_file(const std::string& path, std::string& content, size_t most = SIZE_MAX) {
     int fd = open_for_reading(path);
     if (fd < 0)
         return errno;
-    bool ok = read_all(fd, content);
+    bool ok = read_up_to(fd, content, most);
     int error = ok ? 0 : errno;
     ::close(fd);
     return error;
@@ -254,7 +260,7 @@ bool link_temporary(const std::string& path, const std::string& backup, std::str
 bool copy_temporary(const std::string& path, const std::string& backup, mode_t mode,
                     std::string& temporary) {
     std::string content;
-    return read_whole_file(path, content) == 0 &&
+    return read_file(path, content) == 0 &&
            write_temporary(backup, content.data(), content.size(), mode, true, temporary);
 }
 
@@ -303,7 +309,7 @@ WSTextFileRead failed_reading(const WSCstring& path, int error) {
 
 WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content) {
     std::string read_content;
-    int error = read_whole_file(path.str(), read_content);
+    int error = read_file(path.str(), read_content);
     if (error != 0)
         return failed_reading(path, error);
     size_t end = read_content.find('\0');
@@ -319,30 +325,12 @@ WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content)
 WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::string& content,
                                      bool& whole) {
     // One byte beyond the limit tells whether the file goes on.
-    std::string start(limit + 1, '\0');
-    size_t used = 0;
-    int error = 0;
-    int fd = open_for_reading(path.str());
-    if (fd < 0) {
-        error = errno;
-    } else {
-        while (used < start.size()) {
-            ssize_t got = ::read(fd, start.data() + used, start.size() - used);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                error = errno;
-            if (got <= 0)
-                break;
-            used += static_cast<size_t>(got);
-        }
-        ::close(fd);
-    }
+    std::string start;
+    int error = read_file(path.str(), start, limit + 1);
     if (error != 0)
         return failed_reading(path, error);
-    start.resize(used);
     size_t end = start.find('\0');
-    bool ends = end != std::string::npos || used <= limit;
+    bool ends = end != std::string::npos || start.size() <= limit;
     if (end != std::string::npos)
         start.resize(end);
     if (start.size() > limit)

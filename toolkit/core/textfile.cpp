@@ -230,10 +230,8 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
     }
     int fd = create_temporary(target, create_mode, temporary);
     if (fd < 0) {
-        int error = errno;
         WSGFtrace("textfile: cannot create a temporary file beside %s: %s\n", target.c_str(),
-                  std::strerror(error));
-        errno = error;
+                  std::strerror(errno));
         return false;
     }
     return fill_temporary(fd, false, target, bytes, count, mode, keep_mode, temporary);
@@ -270,14 +268,10 @@ bool copy_temporary(const std::string& path, const std::string& backup, mode_t m
 // whose content is already on disk, so the rename over an existing name starts no writeback.)
 bool make_backup(const std::string& path, const std::string& backup, mode_t mode) {
     std::string temporary;
-    if (!link_temporary(path, backup, temporary)) {
-        int error = errno;
-        if (!link_is_unsupported(error) || !copy_temporary(path, backup, mode, temporary)) {
-            error = link_is_unsupported(error) ? errno : error;
-            WSGFtrace("textfile: cannot back up %s: %s\n", path.c_str(), std::strerror(error));
-            errno = error;
-            return false;
-        }
+    if (!link_temporary(path, backup, temporary) &&
+        (!link_is_unsupported(errno) || !copy_temporary(path, backup, mode, temporary))) {
+        WSGFtrace("textfile: cannot back up %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
     }
     if (::rename(temporary.c_str(), backup.c_str()) != 0) {
         int error = errno;
@@ -355,9 +349,7 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
     struct stat status;
     bool exists = ::stat(path.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) {
-        int error = errno;
-        WSGFtrace("textfile: cannot reach %s: %s\n", path.c_str(), std::strerror(error));
-        errno = error;
+        WSGFtrace("textfile: cannot reach %s: %s\n", path.c_str(), std::strerror(errno));
         return -1;
     }
     if (exists && !S_ISREG(status.st_mode)) {
@@ -369,9 +361,7 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
     // file exists, the backup step meets the same error before anything changes.)
     struct stat backup_status;
     if (!exists && ::lstat((path + ".bak").c_str(), &backup_status) != 0 && errno != ENOENT) {
-        int error = errno;
-        WSGFtrace("textfile: cannot keep a backup of %s: %s\n", path.c_str(), std::strerror(error));
-        errno = error;
+        WSGFtrace("textfile: cannot keep a backup of %s: %s\n", path.c_str(), std::strerror(errno));
         return -1;
     }
     // Only a file of the same size can hold the same text; only then is it read.
@@ -434,8 +424,10 @@ void WSGFtrace(const char* format, ...) {
     const char* setting = std::getenv(WS_TRACE_VARIABLE);
     if (setting == nullptr || *setting == '\0')
         return;
+    const int error = errno;
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
+    errno = error;
 }

@@ -7,18 +7,15 @@ import statistics as st
 import sys
 from collections import defaultdict
 
+from server_bench_raw import records
+
 RATIO_GOAL = 0.8
 PEAK_GOAL_MB = 300
 
 rates = defaultdict(dict)  # (conc, label) -> round -> requests/s
 peaks = []                 # VmHWM in MB, one per round
 streamed = []
-for line in open(sys.argv[1]):
-    kv = {}
-    for token in line.split():
-        if "=" in token:
-            key, value = token.split("=", 1)
-            kv.setdefault(key, value)
+for kv in records(sys.argv[1]):
     if kv.get("case") == "hostile" and "rps" in kv:
         rates[(kv["conc"], kv["label"])][kv["round"]] = float(kv["rps"])
     elif kv.get("case") == "hostile_memory" and kv.get("vmhwm_kb"):

@@ -6,14 +6,11 @@ import statistics as st
 import sys
 from collections import defaultdict
 
+from server_bench_raw import records
+
 figures = defaultdict(dict)  # (case, conc, label) -> round -> (per_s, p50, p99, errors)
 order = []
-for line in open(sys.argv[1]):
-    kv = {}
-    for token in line.split():
-        if "=" in token:
-            key, value = token.split("=", 1)
-            kv.setdefault(key, value)  # the script's own fields come first
+for kv in records(sys.argv[1]):
     per_s = kv.get("rps", kv.get("ops_per_s"))
     if per_s is None:
         continue

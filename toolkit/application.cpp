@@ -23,9 +23,9 @@ struct StartupState {
     // QApplication keeps references to its argc and argv: both outlive it here. It gets the
     // program's name alone: the command line belongs to the program, and options such as
     // "-reverse" or "-platform" must not reach Qt (the platform comes from QT_QPA_PLATFORM).
-    int qt_argc = 0;
-    std::vector<std::string> qt_arguments;
-    std::vector<char*> qt_argv;
+    int qt_argc = 1;
+    std::string qt_program;
+    char* qt_argv[2] = {nullptr, nullptr};
     QPalette palette;
     bool palette_captured = false;
 };
@@ -214,16 +214,10 @@ int start(int argc, char** argv) {
     }
     StartupState& startup = state();
     WSGIappDev()->setArguments(argc, argv);
-    startup.qt_arguments.clear();
-    startup.qt_arguments.emplace_back(
-        argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "toolkit");
-    startup.qt_argv.clear();
-    for (std::string& argument : startup.qt_arguments) {
-        startup.qt_argv.push_back(argument.data());
-    }
-    startup.qt_argv.push_back(nullptr);
-    startup.qt_argc = static_cast<int>(startup.qt_arguments.size());
-    startup.application = new QApplication(startup.qt_argc, startup.qt_argv.data());
+    startup.qt_program = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "toolkit";
+    startup.qt_argv[0] = startup.qt_program.data();
+    startup.qt_argc = 1;
+    startup.application = new QApplication(startup.qt_argc, startup.qt_argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (*WSGIappDev()->getInstanceName() != '\0') {
         QApplication::setApplicationName(to_qstring(WSGIappDev()->getInstanceName()));

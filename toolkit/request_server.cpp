@@ -142,7 +142,7 @@ RequestServer::~RequestServer() {
     anchor_.reset();
     deadline_timer_.reset();
     events_notifier_.reset();
-    closeListener();
+    stopListening();
     for (auto& entry : connections_) {
         if (entry.second->fd >= 0)
             ::close(entry.second->fd);
@@ -156,7 +156,7 @@ void RequestServer::setLimits(const RequestLimits& limits) {
 }
 
 bool RequestServer::listen(long port, std::string& error) {
-    closeListener();
+    stopListening();
     if (!valid_port(port)) {
         error = "port " + std::to_string(port) + " is outside 1 to 65535";
         return false;
@@ -178,16 +178,11 @@ bool RequestServer::listen(long port, std::string& error) {
         return false;
     }
     listen_fd_ = fd;
-    accepting_paused_ = false;
     error.clear();
     return true;
 }
 
 void RequestServer::stopListening() {
-    closeListener();
-}
-
-void RequestServer::closeListener() {
     if (listen_fd_ >= 0) {
         ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
         ::close(listen_fd_);

@@ -111,7 +111,6 @@ class RequestServer {
     void schedule();
     void pauseAccepting(std::chrono::milliseconds pause);
     void resumeAccepting();
-    void closeListener();
     bool append(Connection* connection, const unsigned char* bytes, std::size_t count);
 
     std::string log_name_;

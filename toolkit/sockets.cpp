@@ -129,10 +129,6 @@ ClientPeer* client_peer(const WSCbase* object) {
     return static_cast<ClientPeer*>(object->peer());
 }
 
-bool is_socket_property(std::string_view name) {
-    return name == WSNport || name == WSNtimeout;
-}
-
 }  // namespace
 
 // ---- WSCvcsocket ----
@@ -145,7 +141,7 @@ std::unique_ptr<wsi::Peer> WSCvcsocket::createPeer() {
 }
 
 bool WSCvcsocket::acceptsProperty(std::string_view name) const {
-    return name == WSNip || name == WSNdeadline || is_socket_property(name) ||
+    return name == WSNip || name == WSNport || name == WSNtimeout || name == WSNdeadline ||
            WSCbase::acceptsProperty(name);
 }
 

@@ -241,21 +241,32 @@ class SocketTest : public ::testing::Test {
 
 // ---- Client socket ----
 
-// Reads in blocks of 1024 until a read gives 0 or less; each result and the bytes gathered.
+// Each result of a socket's reads and the bytes they gathered.
 struct ReadLog {
     std::vector<long> results;
     std::string bytes;
 };
 
-void read_until_end(WSCvcsocket* socket, ReadLog& log) {
+// Reads in blocks of 1024 (as server_socket_activate reads a request) until a read gives 0 or
+// less.
+template <class Socket>
+ReadLog read_to_end(Socket* socket) {
+    ReadLog log;
     unsigned char block[1024];
     for (;;) {
         long result = socket->read(block, sizeof block);
         log.results.push_back(result);
         if (result <= 0)
-            return;
+            return log;
         log.bytes.append(reinterpret_cast<char*>(block), static_cast<size_t>(result));
     }
+}
+
+// Writes all of `text` in one write; its result.
+template <class Socket>
+long write_text(Socket* socket, const std::string& text) {
+    return socket->write(reinterpret_cast<const unsigned char*>(text.data()),
+                         static_cast<long>(text.size()));
 }
 
 TEST_F(SocketTest, ClientReadGathersUntilFullSilenceOrClose) {
@@ -323,7 +334,7 @@ TEST_F(SocketTest, ClientReadGathersUntilFullSilenceOrClose) {
         SCOPED_TRACE(row.name);
         ScriptedPeer peer(row.peer);
         ReadLog log;
-        client_script = [&](WSCvcsocket* socket) { read_until_end(socket, log); };
+        client_script = [&](WSCvcsocket* socket) { log = read_to_end(socket); };
         auto socket = make_client("127.0.0.1", peer.port(), row.timeout);
         EXPECT_EQ(socket->exec(), 0);
         peer.join();
@@ -378,8 +389,7 @@ TEST_F(SocketTest, ClientRequestEndsAtItsDeadline) {
     });
     bool passed = true;
     client_script = [&](WSCvcsocket* client) {
-        ReadLog log;
-        read_until_end(client, log);
+        read_to_end(client);
         passed = client->deadlinePassed();
     };
     socket->setPropertyV(WSNport, quick.port());
@@ -397,8 +407,7 @@ TEST_F(SocketTest, ClientWriteEndsAtItsDeadline) {
     bool passed = false;
     client_script = [&](WSCvcsocket* socket) {
         const std::string bytes(64 << 20, 'x');
-        written = socket->write(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<long>(bytes.size()));
+        written = write_text(socket, bytes);
         passed = socket->deadlinePassed();
     };
     auto socket = make_client("127.0.0.1", peer.port(), 0);  // no silence limit at all
@@ -433,7 +442,7 @@ TEST_F(SocketTest, EmptyHostMeansTheLocalHost) {
         ::close(fd);
     });
     ReadLog log;
-    client_script = [&](WSCvcsocket* socket) { read_until_end(socket, log); };
+    client_script = [&](WSCvcsocket* socket) { log = read_to_end(socket); };
     auto socket = make_client("", peer.port(), 1);
     EXPECT_EQ(socket->exec(), 0);
     peer.join();
@@ -450,10 +459,7 @@ TEST_F(SocketTest, ClientWriteThenCloseDeliversEveryByte) {
         ::close(fd);
     });
     long written = 0;
-    client_script = [&](WSCvcsocket* socket) {
-        written = socket->write(reinterpret_cast<const unsigned char*>(sent.data()),
-                                static_cast<long>(sent.size()));
-    };
+    client_script = [&](WSCvcsocket* socket) { written = write_text(socket, sent); };
     auto socket = make_client("127.0.0.1", peer.port(), 5);
     EXPECT_EQ(socket->exec(), 0);
     peer.join();
@@ -515,25 +521,6 @@ void serve_clients(const std::vector<std::function<void()>>& clients) {
         thread.join();
 }
 
-// Reads the whole request in blocks of 1024 (as server_socket_activate does); each result and the
-// bytes gathered.
-ReadLog read_request(WSCvssocket* socket) {
-    ReadLog log;
-    unsigned char block[1024];
-    for (;;) {
-        long result = socket->read(block, sizeof block);
-        log.results.push_back(result);
-        if (result <= 0)
-            return log;
-        log.bytes.append(reinterpret_cast<char*>(block), static_cast<size_t>(result));
-    }
-}
-
-long write_text(WSCvssocket* socket, const std::string& text) {
-    return socket->write(reinterpret_cast<const unsigned char*>(text.data()),
-                         static_cast<long>(text.size()));
-}
-
 std::string with_zero(const std::string& text) {
     return text + std::string(1, '\0');
 }
@@ -550,7 +537,7 @@ TEST_F(SocketTest, ServerServesCompleteRequestsOneAtATimeWithoutWaitingForIncomp
     ASSERT_NE(server, nullptr);
     std::vector<std::string> events;
     server_script = [&](WSCvssocket* socket) {
-        std::string text = read_request(socket).bytes;
+        std::string text = read_to_end(socket).bytes;
         text.pop_back();  // its 0x00
         events.push_back("start " + text);
         // Even an event loop run inside the procedure must not start the next request.
@@ -665,7 +652,7 @@ TEST_F(SocketTest, ServerRequestEndsAtItsZeroByteTheEndOfItsStreamOrItsDeadline)
         std::vector<ReadLog> served;
         long written = 0;
         server_script = [&](WSCvssocket* socket) {
-            served.push_back(read_request(socket));
+            served.push_back(read_to_end(socket));
             written = write_text(socket, "ok");
         };
         serve_clients({[&] { row.client(connect_to("127.0.0.1", port)); }});
@@ -683,10 +670,7 @@ TEST_F(SocketTest, ServerWriteDeliversEveryByteBeforeTheClose) {
     ASSERT_NE(server, nullptr);
     const std::string sent = pattern(300000);
     long written = 0;
-    server_script = [&](WSCvssocket* socket) {
-        written = socket->write(reinterpret_cast<const unsigned char*>(sent.data()),
-                                static_cast<long>(sent.size()));
-    };
+    server_script = [&](WSCvssocket* socket) { written = write_text(socket, sent); };
     std::string received;
     bool closed = false;
     serve_clients({[&] {
@@ -709,7 +693,7 @@ TEST_F(SocketTest, ServerReplyNotTakenHoldsNobodyAndIsDroppedAtItsDeadline) {
     ASSERT_NE(server, nullptr);
     const std::string large(32 << 20, 'r');
     server_script = [&](WSCvssocket* socket) {
-        std::string request = read_request(socket).bytes;
+        std::string request = read_to_end(socket).bytes;
         write_text(socket, request == with_zero("large") ? large : std::string("small reply"));
     };
     std::atomic<bool> large_sent{false};
@@ -746,7 +730,7 @@ TEST_F(SocketTest, ServerSendsNoReplyForAProcedureEndedByAnException) {
     auto server = make_server(0, &port);
     ASSERT_NE(server, nullptr);
     server_script = [&](WSCvssocket* socket) {
-        std::string request = read_request(socket).bytes;
+        std::string request = read_to_end(socket).bytes;
         write_text(socket, "reply to " + request);
         if (request == with_zero("fault"))
             throw std::runtime_error("fault in the procedure");
@@ -808,7 +792,7 @@ TEST_F(SocketTest, ServerDropsBeyondItsRequestLimits) {
         wsi::request_server(server.get())->setLimits(row.limits);
         std::vector<std::string> served;
         server_script = [&](WSCvssocket* socket) {
-            served.push_back(read_request(socket).bytes);
+            served.push_back(read_to_end(socket).bytes);
             write_text(socket, "ok");
         };
         std::vector<bool> dropped(row.sends.size());

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/core/file_steps.h"
+
 namespace {
 
 // Symbolic links followed at most, as the system does before it gives up with ELOOP.
@@ -16,14 +18,6 @@ constexpr int max_links = 40;
 
 std::string failure(const std::string& what, const std::string& path, int error) {
     return "cannot " + what + " " + path + ": " + std::strerror(error);
-}
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The contents of the symbolic link at `path`, or false with errno set.
@@ -63,38 +57,12 @@ bool resolve_links(const std::string& path, std::string& target, std::string& re
             reason = failure("read the link", target, errno);
             return false;
         }
-        target =
-            contents.empty() || contents[0] == '/' ? contents : folder_of(target) + "/" + contents;
+        target = contents.empty() || contents[0] == '/'
+                     ? contents
+                     : wsi::directory_of(target) + "/" + contents;
     }
     reason = failure("follow the links of", path, ELOOP);
     return false;
-}
-
-bool write_all(int descriptor, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            if (count == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-// Syncs the folder's entries, so that a rename in it survives a crash.
-void sync_folder(const std::string& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
-    }
 }
 
 }  // namespace
@@ -123,17 +91,14 @@ long WSGFrewriteTextFile(const WSCstring& path, const WSCstring& text, std::stri
         return fail(failure("look at", target, errno));
     }
 
-    const std::string folder = folder_of(target);
-    const std::size_t slash = target.rfind('/');
-    std::string temporary = folder + "/." +
-                            (slash == std::string::npos ? target : target.substr(slash + 1)) +
-                            ".XXXXXX";
+    const std::string folder = wsi::directory_of(target);
+    std::string temporary = folder + "/." + wsi::name_of(target) + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);  // created 0600
     if (descriptor < 0) {
         return fail(failure("create a new file in", folder, errno));
     }
-    const bool written = write_all(descriptor, text.str()) && ::fchmod(descriptor, mode) == 0 &&
-                         ::fsync(descriptor) == 0;
+    const bool written = wsi::write_all(descriptor, text.str().data(), text.str().size()) &&
+                         ::fchmod(descriptor, mode) == 0 && ::fsync(descriptor) == 0;
     const int write_error = errno;
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed) {
@@ -148,6 +113,6 @@ long WSGFrewriteTextFile(const WSCstring& path, const WSCstring& text, std::stri
     }
     // The content is in place either way; a folder that cannot be synced (some file systems
     // refuse) only leaves the new name less sure to survive a crash.
-    sync_folder(folder);
+    wsi::sync_directory(folder);
     return 0;
 }

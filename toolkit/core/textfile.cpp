@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "toolkit/core/file_steps.h"
+
 namespace {
+
+using wsi::directory_of;
+using wsi::name_of;
+using wsi::sync_directory;
+using wsi::write_all;
 
 // Opens `path` for reading; -1 with errno set when it cannot.
 int open_for_reading(const std::string& path) {
@@ -26,35 +34,40 @@ int open_for_reading(const std::string& path) {
     return fd;
 }
 
-// Reads everything from `fd` into `content`, which holds nothing yet; false on a read error (a
-// directory included), with errno set. A regular file's size tells how much room to make, so its
-// bytes land in place in one read; reading still goes on to the end of the file, in case it grew.
-bool read_all(int fd, std::string& content) {
+// Reads from `fd` into `content`, which holds nothing yet, up to the end of the file or `most`
+// bytes, whichever comes first; false on a read error (a directory included), with errno set. A
+// regular file's size tells how much room to make, so its bytes land in place in one read;
+// reading still goes on to the end of the file, in case it grew.
+bool read_up_to(int fd, std::string& content, size_t most) {
     struct stat status;
     size_t room = 65536;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
         room = static_cast<size_t>(status.st_size) + 1;
     size_t used = 0;
-    for (;;) {
+    bool ok = true;
+    while (used < most) {
         if (used == content.size())
-            content.resize(std::max(room, used + used / 2 + 1));
+            content.resize(std::min(most, std::max(room, used + used / 2 + 1)));
         ssize_t got = ::read(fd, content.data() + used, content.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            content.resize(used);
-            return got == 0;
+            ok = got == 0;
+            break;
         }
         used += static_cast<size_t>(got);
     }
+    content.resize(used);
+    return ok;
 }
 
-// Reads the whole file at `path` into `content`; 0, or the errno of the failure.
-int read_whole_file(const std::string& path, std::string& content) {
+// Reads the file at `path` into `content`, which holds nothing yet: all of it, or its first
+// `most` bytes. 0, or the errno of the failure.
+int read_file(const std::string& path, std::string& content, size_t most = SIZE_MAX) {
     int fd = open_for_reading(path);
     if (fd < 0)
         return errno;
-    bool ok = read_all(fd, content);
+    bool ok = read_up_to(fd, content, most);
     int error = ok ? 0 : errno;
     ::close(fd);
     return error;
@@ -93,34 +106,6 @@ bool holds_exactly(const std::string& path, const std::string& text) {
     }
     ::close(fd);
     return same;
-}
-
-bool write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// The directory that holds `path`, for the temporary file and the directory fsync.
-std::string directory_of(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 constexpr char temporary_suffix[] = ".wstmp";
@@ -245,10 +230,8 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
     }
     int fd = create_temporary(target, create_mode, temporary);
     if (fd < 0) {
-        int error = errno;
         WSGFtrace("textfile: cannot create a temporary file beside %s: %s\n", target.c_str(),
-                  std::strerror(error));
-        errno = error;
+                  std::strerror(errno));
         return false;
     }
     return fill_temporary(fd, false, target, bytes, count, mode, keep_mode, temporary);
@@ -275,7 +258,7 @@ bool link_temporary(const std::string& path, const std::string& backup, std::str
 bool copy_temporary(const std::string& path, const std::string& backup, mode_t mode,
                     std::string& temporary) {
     std::string content;
-    return read_whole_file(path, content) == 0 &&
+    return read_file(path, content) == 0 &&
            write_temporary(backup, content.data(), content.size(), mode, true, temporary);
 }
 
@@ -285,14 +268,10 @@ bool copy_temporary(const std::string& path, const std::string& backup, mode_t m
 // whose content is already on disk, so the rename over an existing name starts no writeback.)
 bool make_backup(const std::string& path, const std::string& backup, mode_t mode) {
     std::string temporary;
-    if (!link_temporary(path, backup, temporary)) {
-        int error = errno;
-        if (!link_is_unsupported(error) || !copy_temporary(path, backup, mode, temporary)) {
-            error = link_is_unsupported(error) ? errno : error;
-            WSGFtrace("textfile: cannot back up %s: %s\n", path.c_str(), std::strerror(error));
-            errno = error;
-            return false;
-        }
+    if (!link_temporary(path, backup, temporary) &&
+        (!link_is_unsupported(errno) || !copy_temporary(path, backup, mode, temporary))) {
+        WSGFtrace("textfile: cannot back up %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
     }
     if (::rename(temporary.c_str(), backup.c_str()) != 0) {
         int error = errno;
@@ -302,16 +281,6 @@ bool make_backup(const std::string& path, const std::string& backup, mode_t mode
         return false;
     }
     return true;
-}
-
-void sync_directory(const std::string& directory) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // Only durability after a power loss depends on this; the names are already in place.
-    if (::fsync(fd) != 0)
-        WSGFtrace("textfile: cannot sync %s: %s\n", directory.c_str(), std::strerror(errno));
-    ::close(fd);
 }
 
 // Whether a failed open or read means that nothing is there: no file of that name, a folder on the
@@ -334,7 +303,7 @@ WSTextFileRead failed_reading(const WSCstring& path, int error) {
 
 WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content) {
     std::string read_content;
-    int error = read_whole_file(path.str(), read_content);
+    int error = read_file(path.str(), read_content);
     if (error != 0)
         return failed_reading(path, error);
     size_t end = read_content.find('\0');
@@ -350,30 +319,12 @@ WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content)
 WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::string& content,
                                      bool& whole) {
     // One byte beyond the limit tells whether the file goes on.
-    std::string start(limit + 1, '\0');
-    size_t used = 0;
-    int error = 0;
-    int fd = open_for_reading(path.str());
-    if (fd < 0) {
-        error = errno;
-    } else {
-        while (used < start.size()) {
-            ssize_t got = ::read(fd, start.data() + used, start.size() - used);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                error = errno;
-            if (got <= 0)
-                break;
-            used += static_cast<size_t>(got);
-        }
-        ::close(fd);
-    }
+    std::string start;
+    int error = read_file(path.str(), start, limit + 1);
     if (error != 0)
         return failed_reading(path, error);
-    start.resize(used);
     size_t end = start.find('\0');
-    bool ends = end != std::string::npos || used <= limit;
+    bool ends = end != std::string::npos || start.size() <= limit;
     if (end != std::string::npos)
         start.resize(end);
     if (start.size() > limit)
@@ -398,9 +349,7 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
     struct stat status;
     bool exists = ::stat(path.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) {
-        int error = errno;
-        WSGFtrace("textfile: cannot reach %s: %s\n", path.c_str(), std::strerror(error));
-        errno = error;
+        WSGFtrace("textfile: cannot reach %s: %s\n", path.c_str(), std::strerror(errno));
         return -1;
     }
     if (exists && !S_ISREG(status.st_mode)) {
@@ -412,9 +361,7 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
     // file exists, the backup step meets the same error before anything changes.)
     struct stat backup_status;
     if (!exists && ::lstat((path + ".bak").c_str(), &backup_status) != 0 && errno != ENOENT) {
-        int error = errno;
-        WSGFtrace("textfile: cannot keep a backup of %s: %s\n", path.c_str(), std::strerror(error));
-        errno = error;
+        WSGFtrace("textfile: cannot keep a backup of %s: %s\n", path.c_str(), std::strerror(errno));
         return -1;
     }
     // Only a file of the same size can hold the same text; only then is it read.
@@ -477,8 +424,10 @@ void WSGFtrace(const char* format, ...) {
     const char* setting = std::getenv(WS_TRACE_VARIABLE);
     if (setting == nullptr || *setting == '\0')
         return;
+    const int error = errno;
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
+    errno = error;
 }

@@ -64,5 +64,6 @@ long WSGFreplaceTextFile(const WSCstring& path, const WSCstring& text, long flag
 // on another thread. Returns the number of files removed.
 long WSGFremoveTemporaryFiles(const WSCstring& directory);
 
-// Prints like printf to stderr, only when WS_TRACE_VARIABLE is set in the environment.
+// Prints like printf to stderr, only when WS_TRACE_VARIABLE is set in the environment. Leaves
+// errno as it was, so that a failure can be traced before errno tells the caller why.
 void WSGFtrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,24 +4,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include <dirent.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "toolkit/block_buffer.h"
+#include "toolkit/request_connection.h"
 #include "toolkit/core/ports.h"
 #include "toolkit/core/procedures.h"
 
@@ -33,21 +28,15 @@
 namespace wsi {
 namespace {
 
+using namespace request_engine;
+
 // The system cuts the listen queue to its own maximum (net.core.somaxconn).
 constexpr int listen_backlog = 4096;
-constexpr std::size_t receive_block = 64 * 1024;
-// Bytes one connection may take per wake-up, so that a fast peer cannot starve the others; the
-// notifier wakes it again for the rest.
-constexpr std::size_t receive_budget = 256 * 1024;
 constexpr int accept_batch = 256;
 // Ready connections handled per wake-up; the notifier wakes again for the rest.
 constexpr int event_batch = 64;
 // How long accepting rests when the process has no descriptor left and no reader to drop.
 constexpr std::chrono::milliseconds descriptor_rest{100};
-constexpr std::chrono::seconds drop_report_interval{1};
-// How often the send queues of lingering connections are looked at: the system tells nothing
-// when a queue runs empty, nor about a peer that reads everything and keeps its connection.
-constexpr std::chrono::milliseconds linger_check_interval{100};
 
 // A listening socket on every local address: IPv6 taking IPv4 too, or IPv4 alone where the
 // system has no IPv6. -1 with `error` set when it cannot listen.
@@ -115,38 +104,7 @@ bool out_of_descriptors(int failure) {
     return failure == EMFILE || failure == ENFILE || failure == ENOBUFS || failure == ENOMEM;
 }
 
-bool would_block(int failure) {
-    return failure == EAGAIN || failure == EWOULDBLOCK;
-}
-
-// Whether the peer holds every byte sent on `fd`, the end of the stream included, or the
-// connection is over (reset): then nothing is lost when the descriptor closes.
-bool reply_has_left(int fd) {
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state == TCP_CLOSE)
-        return true;
-    int queued = 0;
-    return ::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued == 0;
-}
-
 }  // namespace
-
-struct RequestServer::Connection {
-    enum class Stage { reading, waiting, serving, replying, lingering, closed };
-    int fd = -1;
-    std::uint64_t serial = 0;  // the order of accept
-    Stage stage = Stage::reading;
-    Clock::time_point deadline{};
-    std::uint32_t watched = 0;  // the epoll events asked for
-    BlockBuffer request;
-    std::vector<unsigned char> reply;
-    std::size_t sent = 0;  // reply bytes handed to the system
-    std::size_t held = 0;  // the memory of the request, or of the reply, counted against the limits
-    bool failed = false;   // a receive failed: nothing can be sent
-    bool peer_ended = false;                 // lingering: the peer's end of stream has come
-    std::list<Connection*>::iterator place;  // in readers_ or leaving_
-};
 
 RequestServer::RequestServer(std::string log_name, std::function<void()> serve)
     : log_name_(std::move(log_name)),
@@ -541,212 +499,6 @@ long RequestServer::write(const unsigned char* bytes, long count) {
         return -1;
     }
     return count;
-}
-
-// serving -> replying: the reply leaves in the background from now on, within the reply deadline.
-void RequestServer::startReply(Connection* connection) {
-    if (connection->failed) {  // the peer reset its connection: nothing can reach it
-        close(connection);
-        return;
-    }
-    connection->stage = Connection::Stage::replying;
-    connection->deadline = Clock::now() + limits_.reply_time;
-    connection->place = leaving_.insert(leaving_.end(), connection);
-    connection->sent = 0;
-    connection->held = connection->reply.capacity();
-    held_reply_bytes_ += connection->held;
-    armDeadline(connection->deadline);
-    sendReply(connection);
-    if (connection->stage != Connection::Stage::closed)
-        dropOldReplies(connection);
-}
-
-// replying -> lingering, once the system has taken the last byte.
-void RequestServer::sendReply(Connection* connection) {
-    std::vector<unsigned char>& reply = connection->reply;
-    while (connection->sent < reply.size()) {
-        ssize_t sent = ::send(connection->fd, reply.data() + connection->sent,
-                              reply.size() - connection->sent, MSG_NOSIGNAL);
-        if (sent > 0) {
-            connection->sent += static_cast<std::size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && would_block(errno)) {
-            watch(connection, EPOLLOUT);
-            return;
-        }
-        close(connection);  // the peer is gone
-        return;
-    }
-    startLingering(connection);
-}
-
-// A descriptor closed while the system still holds bytes of its reply leaves an orphan, which the
-// system resets, dropping those bytes, when it runs short of memory. The sending side is shut
-// instead (the peer sees the end of the reply at once), and the descriptor is kept until the
-// peer holds everything.
-void RequestServer::startLingering(Connection* connection) {
-    held_reply_bytes_ -= connection->held;
-    connection->held = 0;
-    connection->reply = {};
-    connection->stage = Connection::Stage::lingering;
-    ++lingering_;
-    ::shutdown(connection->fd, SHUT_WR);
-    watch(connection, EPOLLIN);
-    linger(connection);
-    if (connection->stage == Connection::Stage::lingering && !linger_timer_->isActive())
-        linger_timer_->start();
-}
-
-// lingering -> closed, once the reply has left. What the peer still sends is read away: bytes
-// left unread would turn the close into a reset.
-void RequestServer::linger(Connection* connection) {
-    for (std::size_t budget = receive_budget; !connection->peer_ended && budget > 0;) {
-        ssize_t got = ::recv(connection->fd, scratch_.data(), std::min(scratch_.size(), budget), 0);
-        if (got > 0) {
-            budget -= static_cast<std::size_t>(got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && !would_block(errno)) {
-            close(connection);  // reset: nothing more can leave
-            return;
-        }
-        if (got == 0) {
-            // Both sides ended: epoll would report the connection at every turn from now on.
-            connection->peer_ended = true;
-            watch(connection, 0);
-        }
-        break;
-    }
-    if (reply_has_left(connection->fd))
-        close(connection);
-}
-
-void RequestServer::checkLingering() {
-    for (auto it = leaving_.begin(); it != leaving_.end();) {
-        Connection* connection = *it++;
-        if (connection->stage == Connection::Stage::lingering)
-            linger(connection);
-    }
-    if (lingering_ == 0)
-        linger_timer_->stop();
-}
-
-void RequestServer::dropOldReplies(const Connection* keep) {
-    while ((held_reply_bytes_ > limits_.held_reply_bytes ||
-            leaving_.size() > limits_.replying_connections) &&
-           leaving_.front() != keep) {
-        drop(leaving_.front(), "the replies still leaving exceed " +
-                                   std::to_string(limits_.held_reply_bytes) + " bytes or " +
-                                   std::to_string(limits_.replying_connections) + " connections");
-    }
-}
-
-void RequestServer::armDeadline(Clock::time_point deadline) {
-    if (deadline_timer_ == nullptr)
-        return;
-    if (deadline_timer_->isActive() && armed_for_ <= deadline)
-        return;
-    armed_for_ = deadline;
-    // QTimer counts in an int of milliseconds; a later deadline is looked at again then.
-    constexpr std::chrono::milliseconds longest_wait{std::numeric_limits<int>::max()};
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    deadline_timer_->start(std::clamp(wait, std::chrono::milliseconds{0}, longest_wait));
-}
-
-void RequestServer::expireDeadlines() {
-    Clock::time_point now = Clock::now();
-    // A request whose time ran out is served with what arrived; a reply that did not leave in
-    // time is given up.
-    for (auto it = readers_.begin(); it != readers_.end();) {
-        Connection* connection = *it++;
-        if (connection->deadline <= now)
-            complete(connection);
-    }
-    for (auto it = leaving_.begin(); it != leaving_.end();) {
-        Connection* connection = *it++;
-        if (connection->deadline <= now)
-            close(connection);
-    }
-    std::optional<Clock::time_point> earliest;
-    for (const std::list<Connection*>* stage : {&readers_, &leaving_}) {
-        for (const Connection* connection : *stage) {
-            if (!earliest || connection->deadline < *earliest)
-                earliest = connection->deadline;
-        }
-    }
-    if (earliest)
-        armDeadline(*earliest);
-}
-
-void RequestServer::drop(Connection* connection, const std::string& reason) {
-    ++unreported_drops_;
-    last_drop_reason_ = reason;
-    close(connection);
-    reportDrops();
-}
-
-// A flood of peers would turn one line per drop into a flood of lines: at most one a second,
-// counting the drops since the last one; a timer writes those that come within the second.
-void RequestServer::reportDrops() {
-    if (unreported_drops_ == 0)
-        return;
-    const Clock::time_point now = Clock::now();
-    const Clock::time_point next = last_drop_report_ + drop_report_interval;
-    if (now < next) {
-        if (report_timer_ != nullptr && !report_timer_->isActive())
-            report_timer_->start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
-        return;
-    }
-    std::fprintf(stderr,
-                 "%s: dropped %zu connection(s) to stay within its limits, the last because %s\n",
-                 log_name_.c_str(), unreported_drops_, last_drop_reason_.c_str());
-    unreported_drops_ = 0;
-    last_drop_report_ = now;
-}
-
-// Any stage -> closed, at once.
-void RequestServer::close(Connection* connection) {
-    switch (connection->stage) {
-        case Connection::Stage::reading:
-            readers_.erase(connection->place);
-            held_request_bytes_ -= connection->held;
-            break;
-        case Connection::Stage::waiting:
-            waiting_.erase(connection->serial);
-            held_request_bytes_ -= connection->held;
-            break;
-        case Connection::Stage::serving:
-            held_request_bytes_ -= connection->held;
-            break;
-        case Connection::Stage::replying:
-            leaving_.erase(connection->place);
-            held_reply_bytes_ -= connection->held;
-            break;
-        case Connection::Stage::lingering:
-            leaving_.erase(connection->place);
-            --lingering_;
-            break;
-        case Connection::Stage::closed:
-            return;
-    }
-    connection->stage = Connection::Stage::closed;
-    connection->held = 0;
-    watch(connection, 0);
-    ::close(connection->fd);
-    connection->fd = -1;
-    connection->request = BlockBuffer();
-    connection->reply = {};
-    auto found = connections_.find(connection);
-    closed_.push_back(std::move(found->second));
-    connections_.erase(found);
-    schedule();
-    // A descriptor is free again.
-    resumeAccepting();
 }
 
 }  // namespace wsi

@@ -64,6 +64,18 @@ for case, yardstick, goal in (("unchanged", "floor", 0.5), ("get_100k", "floor",
         verdict = "met" if value >= goal else "BELOW"
         print(f"  {case:10} c={conc:<2} sovel / {yardstick:16} {value:5.2f}  (goal {goal})  {verdict}")
 
+# The unchanged get against an earlier build of the server (SOVEL_SERVER_BEFORE), in the same
+# rounds: a change must not cost it more than a tenth.
+for conc in sorted({k[1] for k in figures if k[0] == "unchanged"}, key=int):
+    now = figures.get(("unchanged", conc, "sovel"), {})
+    before = figures.get(("unchanged", conc, "before"), {})
+    ratios = [now[r][0] / before[r][0] for r in now if r in before and before[r][0] > 0]
+    if ratios:
+        value = st.median(ratios)
+        verdict = "met" if value >= 0.9 else "BELOW"
+        print(f"  {'unchanged':10} c={conc:<2} sovel / the build before     {value:5.2f}  "
+              f"(goal 0.9)  {verdict}")
+
 # An unchanged get of a 50 000-topic project against the unchanged get of a 1 KiB project: the
 # server answers it from the revision line, so it must not cost the reading of the project.
 for conc in sorted({k[1] for k in figures if k[0] == "unchanged_50k"}, key=int):

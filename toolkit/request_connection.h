@@ -26,7 +26,7 @@ struct RequestServer::Connection {
     std::size_t sent = 0;  // reply bytes handed to the system
     std::size_t held = 0;  // the memory of the request, or of the reply, counted against the limits
     bool failed = false;   // a receive failed: nothing can be sent
-    bool peer_ended = false;                 // lingering: the peer's end of stream has come
+    bool peer_ended = false;                 // the peer's end of stream has come
     std::list<Connection*>::iterator place;  // in readers_ or leaving_
 };
 

@@ -4,11 +4,9 @@
 #include <limits>
 #include <optional>
 
-#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,15 +19,17 @@ namespace {
 
 using namespace request_engine;
 
-// Whether the peer holds every byte sent on `fd`, the end of the stream included, or the
-// connection is over (reset): then nothing is lost when the descriptor closes.
+// Whether the peer holds every byte of a connection whose sending side is shut, the end of the
+// stream included (which the system sends after the last byte, so that its acknowledgement
+// acknowledges them all), or the connection is over: then nothing is lost when the descriptor
+// closes.
 bool reply_has_left(int fd) {
     tcp_info info{};
     socklen_t size = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state == TCP_CLOSE)
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
         return true;
-    int queued = 0;
-    return ::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued == 0;
+    return info.tcpi_state == TCP_FIN_WAIT2 || info.tcpi_state == TCP_TIME_WAIT ||
+           info.tcpi_state == TCP_CLOSE;
 }
 
 }  // namespace
@@ -85,8 +85,12 @@ void RequestServer::startLingering(Connection* connection) {
     connection->stage = Connection::Stage::lingering;
     ++lingering_;
     ::shutdown(connection->fd, SHUT_WR);
-    watch(connection, EPOLLIN);
-    linger(connection);
+    // A peer that has ended its side may have all of it already; one that has not ends its side
+    // once it has read everything, and its end wakes the connection.
+    if (connection->peer_ended)
+        linger(connection);
+    else
+        watch(connection, EPOLLIN);
     if (connection->stage == Connection::Stage::lingering && !linger_timer_->isActive())
         linger_timer_->start();
 }
@@ -106,15 +110,17 @@ void RequestServer::linger(Connection* connection) {
             close(connection);  // reset: nothing more can leave
             return;
         }
-        if (got == 0) {
-            // Both sides ended: epoll would report the connection at every turn from now on.
-            connection->peer_ended = true;
-            watch(connection, 0);
-        }
+        connection->peer_ended = got == 0;
         break;
     }
-    if (reply_has_left(connection->fd))
+    if (reply_has_left(connection->fd)) {
         close(connection);
+        return;
+    }
+    // Once both sides have ended, epoll would report the connection at every turn: the timer
+    // alone looks at it then.
+    if (connection->peer_ended)
+        watch(connection, 0);
 }
 
 void RequestServer::checkLingering() {
@@ -227,7 +233,7 @@ void RequestServer::close(Connection* connection) {
     }
     connection->stage = Connection::Stage::closed;
     connection->held = 0;
-    watch(connection, 0);
+    connection->watched = 0;  // closing its only descriptor takes it out of the epoll set
     ::close(connection->fd);
     connection->fd = -1;
     connection->request = BlockBuffer();

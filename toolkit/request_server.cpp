@@ -363,6 +363,7 @@ void RequestServer::receive(Connection* connection) {
             break;
         // The peer ended its sending side, or the connection failed: what came is the request.
         older_progress_ += counted ? 1 : 0;
+        connection->peer_ended = got == 0;
         connection->failed = got < 0;
         complete(connection);
         return;

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/support.h"
 #include "toolkit/sockets.h"
 #include "toolkit/testing.h"
 
@@ -28,19 +29,11 @@ void run_serve_script(WSCbase* object) {
     serve_script(static_cast<WSCvssocket*>(object->cast("WSCvssocket")));
 }
 
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 // A loopback connection seen from the peer's side, closed with the object.
 class PeerEnd {
   public:
     explicit PeerEnd(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address = loopback(port);
+        sockaddr_in address = support::loopback(port);
         ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     ~PeerEnd() { close(); }
@@ -99,7 +92,7 @@ class RequestServerTest : public ::testing::Test {
         };
     }
 
-    // A server socket listening with `limits` on a free port (from the system), or null.
+    // A server socket listening with `limits` on a free port, or null.
     std::unique_ptr<WSCvssocket> make_server(const wsi::RequestLimits& limits, long timeout = 0) {
         auto socket = std::make_unique<WSCvssocket>(nullptr, "server_socket");
         socket->initialize();
@@ -110,8 +103,8 @@ class RequestServerTest : public ::testing::Test {
         with_timeout.request_time = engine_->limits().request_time;
         with_timeout.reply_time = engine_->limits().reply_time;
         engine_->setLimits(with_timeout);
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            port_ = 20000 + static_cast<int>((::getpid() * 7 + attempt * 131) % 12000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            port_ = support::free_port();
             socket->setPropertyV(WSNport, port_);
             socket->setPropertyV(WSNrunning, 1);
             if (socket->getProperty(WSNrunning).getLong() == 1)

@@ -6,6 +6,7 @@
 // points to the project whose `topics` its ids refer to; whoever builds a topic sets `project`.
 // The text forms are described in protocol/FORMAT.md.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -133,6 +134,11 @@ struct SovelAssumption {
     friend bool operator==(const SovelAssumption& a, const SovelAssumption& b) = default;
 };
 
+// The most statements that one abstract shows in full down a chain of conclusions (a statement
+// concluding a statement). A valid statement concludes a proposition, so a valid project shows one;
+// only a conclusion replaced by a statement later makes a chain.
+inline constexpr std::size_t statement_chain_depth = 8;
+
 class SovelStatement : public SovelTopic {
   public:
     std::set<SovelAssumption> assumptions;
@@ -143,8 +149,9 @@ class SovelStatement : public SovelTopic {
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
     int get_type() const override { return type_statement; }
-    // A statement whose chain of conclusions leads back to a statement already on the chain
-    // shows that statement as "#" and its id alone, so the abstract is always finite.
+    // A statement whose chain of conclusions leads back to a statement already on the chain, or
+    // past statement_chain_depth statements, shows the next statement as "#" and its id alone,
+    // so the abstract stays short whatever the chain.
     std::string abstract(int id) const override;
     std::string description(int id) const override;
     std::string format_type() const override { return "Statement"; }

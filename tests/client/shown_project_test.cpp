@@ -203,7 +203,8 @@ TEST_F(ShownProjectTest, ARefusedProjectNameLeavesTheScreenEmpty) {
     wstest::click(mainwindow_disconnect_button);
     mainwindow_project_input->setProperty(WSNlabelString, "../escape");
     wstest::click(mainwindow_connect_button);
-    EXPECT_TRUE(wstest::message_box_texts().empty());  // the server drops it without a reply
+    // The server drops it without a reply: the get has failed.
+    EXPECT_EQ(wstest::message_box_texts(), std::vector<std::string>{"Network error when exec."});
     expect_screen_empty();
     EXPECT_EQ(sovel_project_source, ProjectAddress{});
 }

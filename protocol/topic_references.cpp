@@ -28,8 +28,11 @@ void TopicReferences::build(const Topics& topics) {
     referrers_.clear();
     topics_.clear();
     topics_.reserve(topics.size());
+    keys_.clear();
+    keys_.reserve(topics.size());
     for (const auto& [key, topic] : topics) {
         topics_.push_back(topic.get());
+        keys_.emplace_back(key, topic.get());
         if (topic->is_a_proposition()) {
             if (auto proposition = dynamic_cast<const SovelProposition*>(topic.get())) {
                 children_.emplace_back(proposition->competition, key);
@@ -70,6 +73,13 @@ void TopicReferences::build(const Topics& topics) {
 bool TopicReferences::built_from(const SovelTopic* topic) const {
     return std::binary_search(topics_.begin(), topics_.end(), topic,
                               std::less<const SovelTopic*>());
+}
+
+const SovelTopic* TopicReferences::built_at(int key) const {
+    auto held =
+        std::lower_bound(keys_.begin(), keys_.end(), key,
+                         [](const auto& entry, int wanted) { return entry.first < wanted; });
+    return held != keys_.end() && held->first == key ? held->second : nullptr;
 }
 
 void TopicReferences::add_children(int id, std::set<int>& out) const {

@@ -21,6 +21,8 @@ class TopicReferences {
     std::size_t topic_count() const { return topics_.size(); }
     // Whether `topic` is one of the topics the references were built from.
     bool built_from(const SovelTopic* topic) const;
+    // The topic that was held under `key` when the references were built; null for none.
+    const SovelTopic* built_at(int key) const;
 
     // Adds to `out` the keys of the propositions whose `competition` is `id`.
     void add_children(int id, std::set<int>& out) const;
@@ -32,5 +34,6 @@ class TopicReferences {
     // (referred id, key of the referring topic), ascending, each pair once.
     std::vector<std::pair<int, int>> children_;
     std::vector<std::pair<int, int>> referrers_;
-    std::vector<const SovelTopic*> topics_;  // ascending addresses
+    std::vector<const SovelTopic*> topics_;                // ascending addresses
+    std::vector<std::pair<int, const SovelTopic*>> keys_;  // ascending keys
 };

@@ -119,8 +119,24 @@ const TopicReferences& SovelProject::references() const {
     return *references_;
 }
 
-template <class Lookup>
-void SovelProject::look_up(int id, std::set<int>& out, Lookup lookup) const {
+template <class Lookup, class Walk>
+void SovelProject::look_up(int id, std::set<int>& out, Lookup lookup, Walk walk) const {
+    // After a change the first few look-ups walk the topics: a refresh asks for one or two
+    // answers (the chosen topic's neighbours, its description), which costs less than building
+    // the index. Look-ups beyond those build it and answer from it until the next change.
+    const bool current = references_ != nullptr && references_built_ == references_version_ &&
+                         references_->topic_count() == topics.size();
+    if (!current) {
+        if (walked_version_ != references_version_) {
+            walked_version_ = references_version_;
+            walked_look_ups_ = 0;
+        }
+        if (walked_look_ups_ < walked_look_ups_before_building) {
+            ++walked_look_ups_;
+            walk(topics, id, out);
+            return;
+        }
+    }
     std::set<int> found;
     lookup(references(), id, found);
     // Topics exchanged or moved between ids in `topics` change no field and destroy nothing; the
@@ -138,15 +154,21 @@ void SovelProject::look_up(int id, std::set<int>& out, Lookup lookup) const {
 }
 
 void SovelProject::add_children(int id, std::set<int>& out) const {
-    look_up(id, out, [](const TopicReferences& references, int of, std::set<int>& found) {
-        references.add_children(of, found);
-    });
+    look_up(
+        id, out,
+        [](const TopicReferences& references, int of, std::set<int>& found) {
+            references.add_children(of, found);
+        },
+        TopicReferences::add_children_of);
 }
 
 void SovelProject::add_referrers(int id, std::set<int>& out) const {
-    look_up(id, out, [](const TopicReferences& references, int of, std::set<int>& found) {
-        references.add_referrers(of, found);
-    });
+    look_up(
+        id, out,
+        [](const TopicReferences& references, int of, std::set<int>& found) {
+            references.add_referrers(of, found);
+        },
+        TopicReferences::add_referrers_of);
 }
 
 void SovelProject::topic_changed(const SovelTopic* topic) const {

@@ -199,8 +199,9 @@ class SovelProject {
     // Empties the note and destroys every topic; revision and hash stay.
     void clear();
 
-    // Which topics refer to which, answered from an index of the topics' references. The index
-    // is built at the first look-up after its version moved; the version moves with every change
+    // Which topics refer to which, answered from an index of the topics' references (the first
+    // two look-ups after a change walk the topics instead). The index is built at the next
+    // look-up after its version moved; the version moves with every change
     // that can change an answer: a decode, a stored topic destroyed, a referring field of a
     // stored topic changed (those fields tell their topic's project), and references_changed().
     // Each look-up also checks that the topics it answers with are still held under their ids,
@@ -248,10 +249,14 @@ class SovelProject {
   private:
     // The index, built at references_built_; current while that equals references_version_.
     const TopicReferences& references() const;
-    template <class Lookup>
-    void look_up(int id, std::set<int>& out, Lookup lookup) const;
+    template <class Lookup, class Walk>
+    void look_up(int id, std::set<int>& out, Lookup lookup, Walk walk) const;
+    static constexpr int walked_look_ups_before_building = 2;
 
     mutable std::unique_ptr<TopicReferences> references_;
     mutable uint64_t references_version_ = 1;
     mutable uint64_t references_built_ = 0;
+    // Look-ups answered by walking the topics since the version became walked_version_.
+    mutable uint64_t walked_version_ = 0;
+    mutable int walked_look_ups_ = 0;
 };

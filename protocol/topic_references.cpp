@@ -23,6 +23,49 @@ void add_keys(const std::vector<std::pair<int, int>>& pairs, int id, std::set<in
 
 }  // namespace
 
+namespace {
+
+// Calls on_child(competition) for a proposition and on_referrer(id) for every id that a union,
+// statement or scheme refers to (an id may come more than once).
+template <class OnChild, class OnReferrer>
+void visit_references(const SovelTopic& topic, OnChild on_child, OnReferrer on_referrer) {
+    if (topic.is_a_proposition()) {
+        if (auto proposition = dynamic_cast<const SovelProposition*>(&topic)) {
+            on_child(static_cast<int>(proposition->competition));
+        }
+    }
+    // The same tests as the classes' own: a topic counts by its type code and its class.
+    switch (topic.get_type()) {
+        case SovelTopic::type_union:
+            if (auto topic_union = dynamic_cast<const SovelUnion*>(&topic)) {
+                for (int member : topic_union->members) {
+                    on_referrer(member);
+                }
+            }
+            break;
+        case SovelTopic::type_statement:
+            // The related propositions: every assumption's and the conclusion.
+            if (auto statement = dynamic_cast<const SovelStatement*>(&topic)) {
+                for (const SovelAssumption& assumption : statement->assumptions) {
+                    on_referrer(assumption.proposition);
+                }
+                on_referrer(static_cast<int>(statement->conclusion));
+            }
+            break;
+        case SovelTopic::type_scheme:
+            if (auto scheme = dynamic_cast<const SovelScheme*>(&topic)) {
+                for (int proposition : scheme->propositions) {
+                    on_referrer(proposition);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 void TopicReferences::build(const Topics& topics) {
     children_.clear();
     referrers_.clear();
@@ -33,41 +76,38 @@ void TopicReferences::build(const Topics& topics) {
     for (const auto& [key, topic] : topics) {
         topics_.push_back(topic.get());
         keys_.emplace_back(key, topic.get());
-        if (topic->is_a_proposition()) {
-            if (auto proposition = dynamic_cast<const SovelProposition*>(topic.get())) {
-                children_.emplace_back(proposition->competition, key);
-            }
-        }
-        // The same tests as the classes' own: a topic counts by its type code and its class.
-        switch (topic->get_type()) {
-            case SovelTopic::type_union:
-                if (auto topic_union = dynamic_cast<const SovelUnion*>(topic.get())) {
-                    for (int member : topic_union->members) {
-                        referrers_.emplace_back(member, key);
-                    }
-                }
-                break;
-            case SovelTopic::type_statement:
-                if (auto statement = dynamic_cast<const SovelStatement*>(topic.get())) {
-                    for (int proposition : statement->related_propositions()) {
-                        referrers_.emplace_back(proposition, key);
-                    }
-                }
-                break;
-            case SovelTopic::type_scheme:
-                if (auto scheme = dynamic_cast<const SovelScheme*>(topic.get())) {
-                    for (int proposition : scheme->propositions) {
-                        referrers_.emplace_back(proposition, key);
-                    }
-                }
-                break;
-            default:
-                break;
-        }
+        visit_references(
+            *topic, [&, key = key](int competition) { children_.emplace_back(competition, key); },
+            [&, key = key](int referred) { referrers_.emplace_back(referred, key); });
     }
     sort_unique(children_);
     sort_unique(referrers_);
     std::sort(topics_.begin(), topics_.end(), std::less<const SovelTopic*>());
+}
+
+void TopicReferences::add_children_of(const Topics& topics, int id, std::set<int>& out) {
+    for (const auto& [key, topic] : topics) {
+        visit_references(
+            *topic,
+            [&, key = key](int competition) {
+                if (competition == id) {
+                    out.insert(out.end(), key);
+                }
+            },
+            [](int) {});
+    }
+}
+
+void TopicReferences::add_referrers_of(const Topics& topics, int id, std::set<int>& out) {
+    for (const auto& [key, topic] : topics) {
+        visit_references(
+            *topic, [](int) {},
+            [&, key = key](int referred) {
+                if (referred == id) {
+                    out.insert(out.end(), key);
+                }
+            });
+    }
 }
 
 bool TopicReferences::built_from(const SovelTopic* topic) const {

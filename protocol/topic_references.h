@@ -26,6 +26,10 @@ class TopicReferences {
 
     // Adds to `out` the keys of the propositions whose `competition` is `id`.
     void add_children(int id, std::set<int>& out) const;
+    // The same answers as add_children and add_referrers, found by one walk over `topics`
+    // without building anything.
+    static void add_children_of(const Topics& topics, int id, std::set<int>& out);
+    static void add_referrers_of(const Topics& topics, int id, std::set<int>& out);
     // Adds to `out` the keys of the unions whose `members`, statements whose related propositions
     // and schemes whose `propositions` hold `id`.
     void add_referrers(int id, std::set<int>& out) const;

@@ -204,12 +204,13 @@ TEST(TopicReferencesTest, AnswersFollowEveryChangeOfTheTopics) {
     }
 }
 
-// The version moves when a referring field of a topic the index was built from changes, and only
-// then: a preview that points to the project, as the editors build them, leaves it alone.
+// Once the index is built, the version moves when a referring field of a topic it was built from
+// changes, and only then: a preview that points to the project, as the editors build them, leaves
+// it alone.
 TEST(TopicReferencesTest, TheVersionMovesWithEveryChangeOfAStoredTopicsReferences) {
     SovelProject project;
     project.decode(first_text);
-    (void)project.topics.at(6)->neighbor(6);  // the index is built
+    expect_references_of(project);  // enough look-ups to build the index
     SovelStatement preview;
     preview.project = &project;
     const uint64_t built = project.references_version();
@@ -230,7 +231,7 @@ TEST(TopicReferencesTest, TheVersionMovesWithEveryChangeOfAStoredTopicsReference
     };
     for (const auto& [field, edit] : edits) {
         SCOPED_TRACE(field);
-        (void)project.topics.at(6)->neighbor(6);
+        expect_references_of(project);
         const uint64_t before = project.references_version();
         edit();
         EXPECT_NE(project.references_version(), before);

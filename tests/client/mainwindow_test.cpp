@@ -15,6 +15,8 @@
 #include "toolkit/testing.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSplitter>
 
 namespace {
@@ -405,10 +407,24 @@ QRect geometry_of(WSCbase* object) {
     return wsi::widget_of<QWidget>(object)->geometry();
 }
 
-// Lets a test move a bar as a drag of its handle does.
-struct BarMover : QSplitter {
-    using QSplitter::moveSplitter;
-};
+// Drags bar `index` of `splitter` with the mouse to `position` (in the splitter's own coordinates,
+// across its panes; negative goes beyond its edge).
+void drag_bar(QSplitter* splitter, int index, int position) {
+    QSplitterHandle* handle = splitter->handle(index);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    const bool vertical = splitter->orientation() == Qt::Vertical;
+    const QPoint target = vertical ? QPoint(splitter->width() / 2, position)
+                                   : QPoint(position, splitter->height() / 2);
+    const QPoint target_on_handle = handle->mapFromGlobal(splitter->mapToGlobal(target));
+    auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(handle->mapToGlobal(at)), Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(QEvent::MouseMove, target_on_handle, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, target_on_handle, Qt::NoButton);
+}
 
 TEST_F(MainWindowTest, TheColumnsComeBackAfterTheWindowGrewAndNoneGoesBelowWhatItHolds) {
     QWidget* window = wsi::widget_of<QWidget>(mainwindow);
@@ -447,14 +463,16 @@ TEST_F(MainWindowTest, TheColumnsComeBackAfterTheWindowGrewAndNoneGoesBelowWhatI
 
     // A bar dragged as far as it goes leaves the column beside it what its controls need; the
     // bar stays where it was left when the window is resized and back.
-    auto* bars = static_cast<BarMover*>(wsi::widget_of<QSplitter>(mainwindow_lower_form));
-    bars->moveSplitter(0, 2);
+    auto* bars = wsi::widget_of<QSplitter>(mainwindow_lower_form);
+    drag_bar(bars, 2, -50);
     wstest::process_events();
     EXPECT_GE(geometry_of(maiform_006).width(), 214);
+    EXPECT_LT(geometry_of(maiform_006).width(), 396);  // the drag moved the bar
     const int moved = geometry_of(maiform_006).width();
-    bars->moveSplitter(0, 1);
+    drag_bar(bars, 1, -50);
     wstest::process_events();
     EXPECT_GE(geometry_of(maiform_005).width(), 170);
+    EXPECT_LT(geometry_of(maiform_005).width(), 200);
     const int left = geometry_of(maiform_005).width();
     window->resize(1600, 900);
     wstest::process_events();
@@ -462,10 +480,10 @@ TEST_F(MainWindowTest, TheColumnsComeBackAfterTheWindowGrewAndNoneGoesBelowWhatI
     wstest::process_events();
     EXPECT_EQ(geometry_of(maiform_005).width(), left);
     EXPECT_EQ(geometry_of(maiform_006).width(), moved);
-    auto* index_panes = static_cast<BarMover*>(wsi::widget_of<QSplitter>(maisfor_016));
-    index_panes->moveSplitter(0, 1);
+    drag_bar(wsi::widget_of<QSplitter>(maisfor_016), 1, -50);
     wstest::process_events();
     EXPECT_GE(geometry_of(mainwindow_index_list).height(), 30);
+    EXPECT_LT(geometry_of(mainwindow_index_list).height(), 250);
 }
 
 TEST_F(MainWindowTest, TheModeTreeHoldsFourClosedCategoriesAndTheirValues) {

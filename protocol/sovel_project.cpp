@@ -119,8 +119,8 @@ const TopicReferences& SovelProject::references() const {
     return *references_;
 }
 
-template <class Lookup, class Walk>
-void SovelProject::look_up(int id, std::set<int>& out, Lookup lookup, Walk walk) const {
+void SovelProject::look_up(int relation_code, int id, std::set<int>& out) const {
+    const auto relation = static_cast<TopicReferences::Relation>(relation_code);
     // After a change the first few look-ups walk the topics: a refresh asks for one or two
     // answers (the chosen topic's neighbours, its description), which costs less than building
     // the index. Look-ups beyond those build it and answer from it until the next change.
@@ -133,12 +133,12 @@ void SovelProject::look_up(int id, std::set<int>& out, Lookup lookup, Walk walk)
         }
         if (walked_look_ups_ < walked_look_ups_before_building) {
             ++walked_look_ups_;
-            walk(topics, id, out);
+            TopicReferences::add_walking(topics, relation, id, out);
             return;
         }
     }
     std::set<int> found;
-    lookup(references(), id, found);
+    references().add(relation, id, found);
     // Topics exchanged or moved between ids in `topics` change no field and destroy nothing; the
     // answer then names an id whose topic is not the one the index was built from.
     for (int key : found) {
@@ -146,7 +146,7 @@ void SovelProject::look_up(int id, std::set<int>& out, Lookup lookup, Walk walk)
         if (held == topics.end() || held->second.get() != references_->built_at(key)) {
             references_changed();
             found.clear();
-            lookup(references(), id, found);
+            references().add(relation, id, found);
             break;
         }
     }
@@ -154,21 +154,11 @@ void SovelProject::look_up(int id, std::set<int>& out, Lookup lookup, Walk walk)
 }
 
 void SovelProject::add_children(int id, std::set<int>& out) const {
-    look_up(
-        id, out,
-        [](const TopicReferences& references, int of, std::set<int>& found) {
-            references.add_children(of, found);
-        },
-        TopicReferences::add_children_of);
+    look_up(TopicReferences::children, id, out);
 }
 
 void SovelProject::add_referrers(int id, std::set<int>& out) const {
-    look_up(
-        id, out,
-        [](const TopicReferences& references, int of, std::set<int>& found) {
-            references.add_referrers(of, found);
-        },
-        TopicReferences::add_referrers_of);
+    look_up(TopicReferences::referrers, id, out);
 }
 
 void SovelProject::topic_changed(const SovelTopic* topic) const {

@@ -249,8 +249,8 @@ class SovelProject {
   private:
     // The index, built at references_built_; current while that equals references_version_.
     const TopicReferences& references() const;
-    template <class Lookup, class Walk>
-    void look_up(int id, std::set<int>& out, Lookup lookup, Walk walk) const;
+    // relation is a TopicReferences::Relation.
+    void look_up(int relation, int id, std::set<int>& out) const;
     static constexpr int walked_look_ups_before_building = 2;
 
     mutable std::unique_ptr<TopicReferences> references_;

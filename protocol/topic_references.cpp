@@ -85,28 +85,20 @@ void TopicReferences::build(const Topics& topics) {
     std::sort(topics_.begin(), topics_.end(), std::less<const SovelTopic*>());
 }
 
-void TopicReferences::add_children_of(const Topics& topics, int id, std::set<int>& out) {
+void TopicReferences::add_walking(const Topics& topics, Relation relation, int id,
+                                  std::set<int>& out) {
     for (const auto& [key, topic] : topics) {
-        visit_references(
-            *topic,
-            [&, key = key](int competition) {
-                if (competition == id) {
-                    out.insert(out.end(), key);
-                }
-            },
-            [](int) {});
-    }
-}
-
-void TopicReferences::add_referrers_of(const Topics& topics, int id, std::set<int>& out) {
-    for (const auto& [key, topic] : topics) {
-        visit_references(
-            *topic, [](int) {},
-            [&, key = key](int referred) {
-                if (referred == id) {
-                    out.insert(out.end(), key);
-                }
-            });
+        auto answer = [&, key = key](int referred) {
+            if (referred == id) {
+                out.insert(out.end(), key);
+            }
+        };
+        auto other = [](int) {};
+        if (relation == children) {
+            visit_references(*topic, answer, other);
+        } else {
+            visit_references(*topic, other, answer);
+        }
     }
 }
 
@@ -122,10 +114,6 @@ const SovelTopic* TopicReferences::built_at(int key) const {
     return held != keys_.end() && held->first == key ? held->second : nullptr;
 }
 
-void TopicReferences::add_children(int id, std::set<int>& out) const {
-    add_keys(children_, id, out);
-}
-
-void TopicReferences::add_referrers(int id, std::set<int>& out) const {
-    add_keys(referrers_, id, out);
+void TopicReferences::add(Relation relation, int id, std::set<int>& out) const {
+    add_keys(relation == children ? children_ : referrers_, id, out);
 }

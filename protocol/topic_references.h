@@ -24,15 +24,15 @@ class TopicReferences {
     // The topic that was held under `key` when the references were built; null for none.
     const SovelTopic* built_at(int key) const;
 
-    // Adds to `out` the keys of the propositions whose `competition` is `id`.
-    void add_children(int id, std::set<int>& out) const;
-    // The same answers as add_children and add_referrers, found by one walk over `topics`
-    // without building anything.
-    static void add_children_of(const Topics& topics, int id, std::set<int>& out);
-    static void add_referrers_of(const Topics& topics, int id, std::set<int>& out);
-    // Adds to `out` the keys of the unions whose `members`, statements whose related propositions
-    // and schemes whose `propositions` hold `id`.
-    void add_referrers(int id, std::set<int>& out) const;
+    enum Relation {
+        children,   // the propositions whose `competition` is the id
+        referrers,  // the unions whose `members`, statements whose related propositions and
+                    // schemes whose `propositions` hold the id
+    };
+    // Adds to `out` the keys of the topics in `relation` to `id`.
+    void add(Relation relation, int id, std::set<int>& out) const;
+    // The same answer, found by one walk over `topics` without building anything.
+    static void add_walking(const Topics& topics, Relation relation, int id, std::set<int>& out);
 
   private:
     // (referred id, key of the referring topic), ascending, each pair once.

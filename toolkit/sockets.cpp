@@ -82,8 +82,12 @@ long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit,
             continue;
         }
         const auto descriptor = static_cast<int>(socket->socketDescriptor());
-        if (end != ReadEnd::open || descriptor < 0) {
-            end = end == ReadEnd::open ? ReadEnd::closed : end;
+        if (end == ReadEnd::open && descriptor < 0) {
+            // Qt ended the connection itself while the request was written.
+            end = socket->error() == QAbstractSocket::RemoteHostClosedError ? ReadEnd::closed
+                                                                            : ReadEnd::reset;
+        }
+        if (end != ReadEnd::open) {
             break;
         }
         const ssize_t received =

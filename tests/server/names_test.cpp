@@ -16,15 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A server on a fresh storage folder, or on one that is missing, whose standard error goes to a
-// file.
+// A server on a fresh storage folder, or on one that is removed once the server listens, whose
+// standard error goes to a file.
 struct LoggingServer {
     explicit LoggingServer(bool storage_exists = true)
         : storage(root.path() + "/storage"), errors(root.path() + "/stderr.txt") {
-        if (storage_exists)
-            fs::create_directory(storage);
+        fs::create_directory(storage);
         server =
             std::make_unique<support::ServerProcess>(storage, support::ServerOptions{"", errors});
+        if (!storage_exists)
+            fs::remove(storage);
     }
 
     frames::Reply send(int code, const std::vector<uint32_t>& numbers,
@@ -112,7 +113,7 @@ TEST(ProjectNames, AFileWhoseBackupNoFileCanHaveIsReadAndKeptAsItIs) {
 // Every line that carries a name from the network shows it in quotes, cut to 80 bytes, with the
 // bytes that could act on a terminal escaped: nothing a peer sends reaches the terminal as it is.
 TEST(ProjectNames, NamesOnStandardErrorAreEscapedAndCut) {
-    // The storage folder is missing, so every change ends in a line naming its project.
+    // The storage folder is gone, so every change ends in a line naming its project.
     LoggingServer server(false);
     struct Case {
         std::string name;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,12 @@ TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
 // one line on standard error.
 TEST_F(WindowTest, CommandLine) {
     int port = support::free_port();
+    // Folders that exist: a server listens only on a storage folder whose lock it holds.
+    const support::TempDir folder;
+    const std::string projects = folder.path() + "/projects";
+    const std::string blanks = folder.path() + "/dir with blanks";
+    std::filesystem::create_directory(projects);
+    std::filesystem::create_directory(blanks);
     struct Case {
         std::vector<std::string> arguments;  // after the program's name
         std::string storage;
@@ -239,26 +246,18 @@ TEST_F(WindowTest, CommandLine) {
     };
     std::vector<Case> rows = {
         {{}, "", "6120", false, false},
-        {{"/data/projects"}, "/data/projects", "6120", false, false},
-        {{"/data/projects", "x"}, "/data/projects", "x", false, false},
-        {{"/data/projects", "0"}, "/data/projects", "0", false, false},
-        {{"/data/projects", "70000"}, "/data/projects", "70000", false, true},
-        {{"/data/projects", "123456"}, "/data/projects", "123456", false, true},
-        {{"/data/projects", std::to_string(port)},
-         "/data/projects",
-         std::to_string(port),
-         true,
-         false},
-        {{"/data/projects", "00" + std::to_string(port)},
-         "/data/projects",
+        {{projects}, projects, "6120", false, false},
+        {{projects, "x"}, projects, "x", false, false},
+        {{projects, "0"}, projects, "0", false, false},
+        {{projects, "70000"}, projects, "70000", false, true},
+        {{projects, "123456"}, projects, "123456", false, true},
+        {{projects, std::to_string(port)}, projects, std::to_string(port), true, false},
+        {{projects, "00" + std::to_string(port)},
+         projects,
          "00" + std::to_string(port),
          true,
          false},
-        {{"dir with blanks", std::to_string(port), "ignored"},
-         "dir with blanks",
-         std::to_string(port),
-         true,
-         false},
+        {{blanks, std::to_string(port), "ignored"}, blanks, std::to_string(port), true, false},
     };
     for (const Case& row : rows) {
         SetUp();

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/server/frames.h"
+#include "tests/server/server_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -27,28 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 // The bound on a project file's size that the README states.
 constexpr size_t size_limit = size_t{8} << 20;
-
-// A server of its own on a fresh storage folder, its standard error in a file.
-struct OwnServer {
-    OwnServer() : storage(root.path() + "/storage"), errors(root.path() + "/stderr.txt") {
-        fs::create_directory(storage);
-        server =
-            std::make_unique<support::ServerProcess>(storage, support::ServerOptions{"", errors});
-    }
-    frames::Reply send(int code, const std::vector<uint32_t>& numbers,
-                       const std::vector<std::string>& strings) const {
-        return frames::send(server->port(), code, numbers, strings);
-    }
-    std::string path(const std::string& name) const { return storage + "/" + name + ".sovel"; }
-    std::vector<std::string> lines() const {
-        return support::server_lines(support::read_file(errors));
-    }
-
-    support::TempDir root;
-    std::string storage;
-    std::string errors;
-    std::unique_ptr<support::ServerProcess> server;
-};
 
 // Every line feed of `text` written as `line_end`.
 std::string with_line_ends(const std::string& text, const std::string& line_end) {
@@ -63,7 +42,7 @@ std::string with_line_ends(const std::string& text, const std::string& line_end)
 }
 
 TEST(FoundFiles, FilesWithCrLfOrCrLineEndsLoseNoTopic) {
-    const OwnServer server;
+    const LoggingServer server;
     const std::string project = "3.\n7.\nnote line\nsecond line\n\n\n#1.CHBudget\n#2.PW1.Bridge\n";
     const std::string topics = "#1.CHBudget\n#2.PW1.Bridge\n";
     struct Case {
@@ -113,7 +92,7 @@ void make_socket_file(const std::string& path) {
 // on it is dropped with one line, nothing waits on it or reads it without end, and the other
 // projects are served as ever.
 TEST(FoundFiles, FifosDevicesAndSocketsHoldNobody) {
-    const OwnServer server;
+    const LoggingServer server;
     support::write_file(server.path("other"), "2.\n5.\nother\n\n\n#1.CHOther\n");
     struct Case {
         const char* name;
@@ -155,7 +134,7 @@ TEST(FoundFiles, FifosDevicesAndSocketsHoldNobody) {
 // A project file that is a link to a file elsewhere stays one project: each change replaces the
 // file that the link names, the backup lies beside that file, and the link stays.
 TEST(FoundFiles, LinkedProjectFileStaysOneProject) {
-    const OwnServer server;
+    const LoggingServer server;
     const std::string real = server.root.path() + "/real";
     fs::create_directory(real);
     support::write_file(real + "/p.sovel", "1.\n9.\nfirst\n\n\n#1.CHKept\n");
@@ -174,7 +153,7 @@ TEST(FoundFiles, LinkedProjectFileStaysOneProject) {
 TEST(FoundFiles, ModeGroupAndOwnerAreKept) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can give a file another owner and any group";
-    const OwnServer server;
+    const LoggingServer server;
     const std::string path = server.path("shared");
     support::write_file(path, "1.\n9.\nshared\n\n\n");
     ASSERT_EQ(::chown(path.c_str(), 2, 1), 0);
@@ -193,7 +172,7 @@ TEST(FoundFiles, ModeGroupAndOwnerAreKept) {
 // are one file. The next change stores the new text, keeps the old one as the backup and leaves
 // nothing else in the folder.
 TEST(FoundFiles, BackupThatIsTheProjectFileItself) {
-    const OwnServer server;
+    const LoggingServer server;
     const std::string path = server.path("linked");
     support::write_file(path, "1.\n9.\nold\n\n\n");
     ASSERT_EQ(::link(path.c_str(), (path + ".bak").c_str()), 0);
@@ -207,7 +186,7 @@ TEST(FoundFiles, BackupThatIsTheProjectFileItself) {
 // A file beyond the size bound is refused without being read whole; a change whose result would
 // pass the bound is dropped; both with one line, the file kept as it is.
 TEST(FoundFiles, ProjectsAreBoundInSize) {
-    const OwnServer server;
+    const LoggingServer server;
     const std::string header = "1.\n9.\n";
     const std::string at_bound =
         header + std::string(size_limit - header.size() - 3, 'n') + "\n\n\n";

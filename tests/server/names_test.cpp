@@ -10,44 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/server/frames.h"
+#include "tests/server/server_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A server on a fresh storage folder, or on one that is removed once the server listens, whose
-// standard error goes to a file.
-struct LoggingServer {
-    explicit LoggingServer(bool storage_exists = true)
-        : storage(root.path() + "/storage"), errors(root.path() + "/stderr.txt") {
-        fs::create_directory(storage);
-        server =
-            std::make_unique<support::ServerProcess>(storage, support::ServerOptions{"", errors});
-        if (!storage_exists)
-            fs::remove(storage);
-    }
-
-    frames::Reply send(int code, const std::vector<uint32_t>& numbers,
-                       const std::vector<std::string>& strings) const {
-        return frames::send(server->port(), code, numbers, strings);
-    }
-    // A note, a new topic, and a rename and a temperature change of topic 1, to project `name`.
-    void send_changes(const std::string& name) const {
-        send(2, {}, {name, "alice", "note"});
-        send(5, {}, {name, "alice", "CHNew"});
-        send(6, {1}, {name, "alice", "Renamed"});
-        send(7, {1, 0}, {name, "alice"});
-    }
-    std::vector<std::string> lines() const {
-        return support::server_lines(support::read_file(errors));
-    }
-
-    support::TempDir root;
-    std::string storage;
-    std::string errors;
-    std::unique_ptr<support::ServerProcess> server;
-};
 
 // How a name longer than the lines show it appears in them.
 std::string shown_cut(char letter, size_t length) {

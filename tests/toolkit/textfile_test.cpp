@@ -442,21 +442,38 @@ TEST_F(TextFileTest, ReplaceFollowsALinkAndKeepsTheBackupBesideTheFileItNames) {
     EXPECT_EQ(in_storage, std::set<std::string>{"p.sovel"});
 }
 
-// A group-shared file stays shared: its group, its permissions and its owner stay.
+// A group-shared file stays shared: its group, its permissions and its owner stay, also in a
+// folder that passes its own group on to new files.
 TEST_F(TextFileTest, ReplaceKeepsTheGroupModeAndOwnerOfTheFile) {
-    put(path, "old");
-    // A group other than the process's own that the process may give: any, for the superuser.
-    const gid_t group = ::geteuid() == 0 ? 1 : ::getegid();
-    const uid_t owner = ::geteuid() == 0 ? 2 : ::geteuid();
-    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
-    ASSERT_EQ(replace(path, "new"), 0);
-    struct stat status {};
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_EQ(get(path), "new");
-    EXPECT_EQ(status.st_mode & 07777, 02640u);
-    EXPECT_EQ(status.st_gid, group);
-    EXPECT_EQ(status.st_uid, owner);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a file another owner and any group";
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        gid_t folder_group;  // the folder passes it on to new files when not 0
+    };
+    const Case cases[] = {
+        {"another owner and group", 2, 1, 0},
+        {"the process's own, in a folder of another group", 0, 0, 1},
+        {"another group, in a folder of a third", 0, 2, 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(backup);
+        ASSERT_EQ(::chown(directory.c_str(), 0, row.folder_group), 0);
+        ASSERT_EQ(::chmod(directory.c_str(), row.folder_group != 0 ? 02700 : 0700), 0);
+        put(path, "old");
+        ASSERT_EQ(::chown(path.c_str(), row.owner, row.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+        ASSERT_EQ(replace(path, "new"), 0);
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(get(path), "new");
+        EXPECT_EQ(status.st_mode & 07777, 02640u);
+        EXPECT_EQ(status.st_gid, row.group);
+        EXPECT_EQ(status.st_uid, row.owner);
+    }
 }
 
 // A writer killed between its two renames leaves the backup as a second link to the file. The next

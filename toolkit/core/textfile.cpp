@@ -249,17 +249,15 @@ bool resolve_links(const std::string& path, std::string& target, struct stat& st
     return failed(reason, "follow the links of", path, ELOOP);
 }
 
-// Opens `path` for reading as a regular file, without waiting; -1 when it cannot.
-int open_for_reading(const std::string& path) {
-    struct stat status;
-    WSTextFileRead failure;
-    return open_regular(path, SIZE_MAX, status, failure);
-}
-
-// Whether the file at `path`, already known to be `text.size()` bytes long, holds exactly `text`.
-// Reads block by block and stops at the first difference.
+// Whether the file at `path`, already known to be a regular file of `text.size()` bytes, holds
+// exactly `text`. Reads block by block and stops at the first difference. (Opened without waiting:
+// should something else take the file's place meanwhile, nothing waits on it, and what it gives
+// is not the text.)
 bool holds_exactly(const std::string& path, const std::string& text) {
-    int fd = open_for_reading(path);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
     char block[65536];
@@ -295,12 +293,12 @@ bool holds_exactly(const std::string& path, const std::string& text) {
 // file `old` that it replaces. The owner and group go first, since a change of them clears the
 // set-id bits. A group that the process cannot give (one it is not in) is left to the system.
 bool keep_attributes(int fd, const std::string& target, const struct stat& old) {
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-            WSGFtrace("textfile: cannot keep the group of %s: %s\n", target.c_str(),
-                      std::strerror(errno));
-    }
+    // Always asked for: a new file in a folder that passes on its group has that group, not the
+    // process's.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        WSGFtrace("textfile: cannot keep the group of %s: %s\n", target.c_str(),
+                  std::strerror(errno));
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 

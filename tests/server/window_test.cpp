@@ -1,6 +1,7 @@
 // The server window in process, offscreen: its widgets, colours, the Select and Connect buttons,
 // and the command line as mainwindow_initialize reads it.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -224,6 +225,33 @@ TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
     EXPECT_EQ(controls_state(), "sensitive");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(std::to_string(port)), std::string::npos) << lines[0];
+}
+
+// A storage folder whose lock another server holds is not listened on: the controls stay
+// sensitive, one line names the folder, and once the lock is free Connect listens.
+TEST_F(WindowTest, StorageFolderInUseLeavesTheControlsSensitive) {
+    const support::TempDir folder;
+    const int holder = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    mainwindow_localstorage_input->setProperty(WSNlabelString, folder.path().c_str());
+    const int port = support::free_port();
+    mainwindow_port_input->setProperty(WSNlabelString, std::to_string(port).c_str());
+    StandardErrorCapture errors;
+    wstest::click(mainwindow_connect_button);
+    const std::vector<std::string> lines = support::server_lines(errors.text());
+
+    EXPECT_FALSE(listening());
+    EXPECT_FALSE(support::port_accepts(port));
+    EXPECT_EQ(controls_state(), "sensitive");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"" + folder.path() + "\" is in use by another server"),
+              std::string::npos)
+        << lines[0];
+
+    ::close(holder);
+    wstest::click(mainwindow_connect_button);
+    EXPECT_TRUE(listening());
+    EXPECT_EQ(controls_state(), "insensitive");
 }
 
 // The port field shows the command line's port text whole, longer than the field takes from the

@@ -37,9 +37,10 @@ bool names_a_project(const Message& request) {
     return !request.strings.empty() && LocalStorage::accepts_name(request.strings[0]);
 }
 
-// Whether the line that starts at `position` is a number line as every writer ends it, a full stop
+// Steps over the number line that starts at `position`, which every writer ends with a full stop
 // and a line feed after the digits; `position` is left after the line. `form` := '\r' when the
-// line ends in a CR alone, '\n' when it ends in CR LF, and stays as it was otherwise.
+// line ends in a CR alone after the full stop, '\n' when it ends in CR LF there, and stays as it
+// was otherwise.
 void number_line_end(const std::string& text, size_t& position, char& form) {
     while (position < text.size() && text[position] >= '0' && text[position] <= '9')
         ++position;

@@ -11,7 +11,8 @@
 //   bare      clear() and one addItem per row of a QListWidget with uniform row sizes -> painted
 // and the ratios that the targets are set on.
 //
-// usage: client_index_bench [REPETITIONS]   (QT_QPA_PLATFORM defaults to offscreen)
+// usage: client_index_bench [REPETITIONS]   (QT_QPA_PLATFORM defaults to offscreen; under a real X
+// server, for example: QT_QPA_PLATFORM=xcb xvfb-run -a client_index_bench)
 
 #include <algorithm>
 #include <chrono>
@@ -292,9 +293,11 @@ int main(int argc, char** argv) {
     for (std::size_t index = 1; index < sizes.size(); ++index) {
         const Figures& f = figures[index];
         const std::string at = " at " + std::to_string(sizes[index]);
-        report(("connect / bare" + at).c_str(), median(f.connect) / median(f.bare), 3);
+        // The largest project is held to 2.5 for Connect and the changed refresh.
+        const double goal = index + 1 == sizes.size() ? 2.5 : 3;
+        report(("connect / bare" + at).c_str(), median(f.connect) / median(f.bare), goal);
         report(("freeze / bare" + at).c_str(), median(f.freeze) / median(f.bare), 3);
-        report(("refresh / bare" + at).c_str(), median(f.refresh) / median(f.bare), 3);
+        report(("refresh / bare" + at).c_str(), median(f.refresh) / median(f.bare), goal);
     }
     report("choose at 50000 / choose at 1000",
            median(figures.back().choose) / median(figures.front().choose), 2);

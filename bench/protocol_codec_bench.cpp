@@ -3,7 +3,8 @@
 // client does, and into a new project as the server does), every abstract of a project (what the
 // client's index does on each refresh), and the message frame of a project reply. The
 // projects are read from their text before they are written or rendered, as both programs hold
-// them.
+// them. Also every abstract and description of a project whose statements make one long chain of
+// conclusions.
 
 #include <benchmark/benchmark.h>
 
@@ -222,6 +223,32 @@ void BM_RenderAllAbstracts(benchmark::State& state) {
     report(state, count, bytes);
 }
 
+// Every abstract and description of a project whose `count` statements conclude each other in one
+// chain (the last one concludes a plan), as replaces can leave it; "text_bytes" is the size of all
+// those texts together.
+void BM_RenderStatementChain(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    SovelProject project;
+    std::string text = "1.\n2.\nChained\n\n\n#1.CHBudget\n#2.PH1.Build a bridge\n";
+    for (int id = 3; id < 3 + count; ++id) {
+        text += "#" + std::to_string(id) + ".SHPossibility\nPossible\n" +
+                std::to_string(id + 1 < 3 + count ? id + 1 : 2) + ".1.2.\n";
+    }
+    project.decode(text);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& [id, topic] : project.topics) {
+            std::string abstract = topic->abstract(id);
+            std::string description = topic->description(id);
+            bytes += abstract.size() + description.size();
+            benchmark::DoNotOptimize(abstract.data());
+            benchmark::DoNotOptimize(description.data());
+        }
+    }
+    report(state, count, bytes);
+}
+
 void BM_ReplyFrameEncode(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
     SovelProject project;
@@ -263,6 +290,11 @@ BENCHMARK(BM_ProjectDecode)->Apply(topic_counts);
 BENCHMARK(BM_ProjectDecodeNew)->Apply(topic_counts);
 BENCHMARK(BM_ProjectDecodeNewAfterRead)->Apply(topic_counts);
 BENCHMARK(BM_RenderAllAbstracts)->Apply(topic_counts);
+BENCHMARK(BM_RenderStatementChain)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(53540)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplyFrameEncode)->Apply(topic_counts);
 BENCHMARK(BM_ReplyFrameDecode)->Apply(topic_counts);
 

@@ -28,18 +28,22 @@ bool read_reply(WSCvcsocket* socket, std::vector<unsigned char>& reply) {
             reply.insert(reply.end(), block, block + bytes);
             holds_end = std::memchr(block, 0, bytes) != nullptr;
         }
-        // The server pads its reply to whole blocks, so the block holding the
-        // message's end closes the reading without waiting for the server to close
-        // the connection.
-        if (count < protocol_buffer_size || holds_end)
+        // The server pads its reply to whole blocks, so the block holding the message's end
+        // closes the reading without waiting for the server to close the connection. A read
+        // that ends short of it (a close, a reset, a silence) has cut the reply.
+        if (holds_end)
             return true;
+        if (count < protocol_buffer_size)
+            return false;
     }
 }
 
 void ClientProtocolGet::operator()(WSCvcsocket* socket) {
     std::vector<unsigned char> reply;
-    if (!read_reply(socket, reply))
+    if (!read_reply(socket, reply)) {
+        cut = true;
         return;
+    }
     Message message;
     message.decode(reply);
     if (message.code != message_project || message.strings.empty())

@@ -20,9 +20,11 @@ inline constexpr std::size_t max_reply_size = 64u * 1024u * 1024u;
 inline constexpr long request_deadline_seconds = 30;
 
 // Reads one reply from the open connection of `socket` into `reply` (emptied first): blocks of
-// protocol_buffer_size bytes until a read returns fewer bytes or a block holds a 0x00 anywhere.
-// Returns false, leaving what was read, when the reply passed max_reply_size or the request's
-// deadline cut it: such a reply counts as cut.
+// protocol_buffer_size bytes until a block holds a 0x00 anywhere or a read returns fewer bytes.
+// Returns whether the reply is whole: its 0x00 came within the blocks read. A reading that ends
+// without it (the server closed or reset the connection, fell silent, the request's deadline
+// passed, or the reply passed max_reply_size) leaves what was read and returns false: the reply
+// is cut.
 bool read_reply(WSCvcsocket* socket, std::vector<unsigned char>& reply);
 
 // The reply reader of the get. A project reply (message_project with its text) is decoded into
@@ -30,11 +32,13 @@ bool read_reply(WSCvcsocket* socket, std::vector<unsigned char>& reply);
 // become those kept for the project's hash; then it is shown: the note field is refilled unless
 // the user is editing it, the index is rebuilt with send_protocol_processing set, the bookmark
 // list is rebuilt and the topic viewer refreshed. Every other reply changes nothing and shows
-// nothing.
+// nothing. A cut reply changes nothing either and sets `cut`, so that the get can tell the user
+// that the request failed.
 class ClientProtocolGet final : public ClientProtocol {
   public:
     SovelProject* project = nullptr;  // not owned
     ProjectAddress source;            // the address the get asked
+    bool cut = false;                 // the reply was cut (read_reply false)
 
     void operator()(WSCvcsocket* socket) override;
 };

@@ -122,7 +122,9 @@ void configuration::write() const {
         return;
     }
     std::string reason;
-    if (WSGFrewriteTextFile(path, file_content(*this), &reason) != 0) {
+    // The settings keep no backup, and a new settings file is the user's own.
+    if (WSGFreplaceTextFile(path, file_content(*this), WS_REPLACE_NO_BACKUP | WS_REPLACE_PRIVATE,
+                            &reason) != 0) {
         std::fprintf(stderr, "sovel_client: the settings were not saved: %s\n", reason.c_str());
     }
 }

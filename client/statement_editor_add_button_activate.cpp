@@ -62,10 +62,11 @@ std::unique_ptr<SovelStatement> get_statament_form_statement_editor() {
     get_mode_from_tree(statement_editor_mode_tree, category, value);
     statement->mode_category = category;
     statement->mode = value;
-    if (!read_typed_id_or_zero(statement_editor_conclusion_input->getString().str(),
-                               statement->conclusion)) {
+    int conclusion = 0;
+    if (!read_typed_id_or_zero(statement_editor_conclusion_input->getString().str(), conclusion)) {
         return nullptr;
     }
+    statement->conclusion = conclusion;
     return statement;
 }
 

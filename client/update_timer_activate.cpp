@@ -60,7 +60,9 @@ void update_timer_activate(WSCbase*) {
     reader.project = &sovel_project;
     reader.source = address;
     client_protocol = &reader;
-    if (client_socket->exec() != 0)
+    // A reply cut short fails the request as an unreachable server does: the screen keeps what
+    // it showed, and the user is told.
+    if (client_socket->exec() != 0 || reader.cut)
         expose_message("Network error when exec.");
     client_protocol = nullptr;
 }

@@ -17,7 +17,7 @@ std::set<int> SovelCompetition::get_children(int id) const {
     if (project == nullptr) {
         return children;
     }
-    project->references().add_children(id, children);
+    project->add_children(id, children);
     return children;
 }
 

@@ -111,19 +111,72 @@ const TopicReferences& SovelProject::references() const {
     if (references_ == nullptr) {
         references_ = std::make_unique<TopicReferences>();
     }
-    // A topic added alone changes the count; one replaced or removed was destroyed.
-    if (references_stale_ || references_->topic_count() != topics.size()) {
+    // A topic added alone changes the count without moving the version.
+    if (references_built_ != references_version_ || references_->topic_count() != topics.size()) {
         references_->build(topics);
-        references_stale_ = false;
+        references_built_ = references_version_;
     }
     return *references_;
 }
 
-void SovelProject::topic_destroyed(const SovelTopic* topic) const {
-    if (!references_stale_ && references_ != nullptr && references_->built_from(topic)) {
-        references_stale_ = true;
+void SovelProject::look_up(int relation_code, int id, std::set<int>& out) const {
+    const auto relation = static_cast<TopicReferences::Relation>(relation_code);
+    // After a change the first few look-ups walk the topics: a refresh asks for one or two
+    // answers (the chosen topic's neighbours, its description), which costs less than building
+    // the index. Look-ups beyond those build it and answer from it until the next change.
+    const bool current = references_ != nullptr && references_built_ == references_version_ &&
+                         references_->topic_count() == topics.size();
+    if (!current) {
+        if (walked_version_ != references_version_) {
+            walked_version_ = references_version_;
+            walked_look_ups_ = 0;
+        }
+        if (walked_look_ups_ < walked_look_ups_before_building) {
+            ++walked_look_ups_;
+            TopicReferences::add_walking(topics, relation, id, out);
+            return;
+        }
+    }
+    std::set<int> found;
+    references().add(relation, id, found);
+    // Topics exchanged or moved between ids in `topics` change no field and destroy nothing; the
+    // answer then names an id whose topic is not the one the index was built from.
+    for (int key : found) {
+        const auto held = topics.find(key);
+        if (held == topics.end() || held->second.get() != references_->built_at(key)) {
+            references_changed();
+            found.clear();
+            references().add(relation, id, found);
+            break;
+        }
+    }
+    out.insert(found.begin(), found.end());
+}
+
+void SovelProject::add_children(int id, std::set<int>& out) const {
+    look_up(TopicReferences::children, id, out);
+}
+
+void SovelProject::add_referrers(int id, std::set<int>& out) const {
+    look_up(TopicReferences::referrers, id, out);
+}
+
+void SovelProject::topic_changed(const SovelTopic* topic) const {
+    if (references_built_ == references_version_ && references_ != nullptr &&
+        references_->built_from(topic)) {
+        ++references_version_;
     }
 }
+
+namespace sovel_references {
+
+void edited(const SovelTopic* owner) {
+    if (owner->project != nullptr) {
+        owner->project->topic_changed(owner);
+    }
+}
+
+}  // namespace sovel_references
 
 std::string SovelProject::encode() const {
     std::string out;
@@ -150,7 +203,7 @@ bool SovelProject::decode(const std::string& source) {
     // an id that is read again, of exactly the class read, is read into in place (its map node,
     // its strings' memory and its sets' nodes stay), one of another class is replaced, and one
     // whose id is not read again is destroyed. The result is what a new project reads.
-    references_stale_ = true;
+    references_changed();
     note.clear();
     uint32_t position = 0;
     decode_revision(source, position);

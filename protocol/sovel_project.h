@@ -6,11 +6,14 @@
 // points to the project whose `topics` its ids refer to; whoever builds a topic sets `project`.
 // The text forms are described in protocol/FORMAT.md.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+
+#include "protocol/tracked_field.h"
 
 class SovelProject;
 class TopicReferences;
@@ -133,18 +136,24 @@ struct SovelAssumption {
     friend bool operator==(const SovelAssumption& a, const SovelAssumption& b) = default;
 };
 
+// The most statements that one abstract shows in full down a chain of conclusions (a statement
+// concluding a statement). A valid statement concludes a proposition, so a valid project shows one;
+// only a conclusion replaced by a statement later makes a chain.
+inline constexpr std::size_t statement_chain_depth = 8;
+
 class SovelStatement : public SovelTopic {
   public:
-    std::set<SovelAssumption> assumptions;
-    int conclusion = 0;
+    TrackedSet<SovelAssumption> assumptions{this};
+    TrackedId conclusion{this};
     std::string mode_category;  // holds no line feed
     std::string mode;           // holds no line feed
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
     int get_type() const override { return type_statement; }
-    // A statement whose chain of conclusions leads back to a statement already on the chain
-    // shows that statement as "#" and its id alone, so the abstract is always finite.
+    // A statement whose chain of conclusions leads back to a statement already on the chain, or
+    // past statement_chain_depth statements, shows the next statement as "#" and its id alone,
+    // so the abstract stays short whatever the chain.
     std::string abstract(int id) const override;
     std::string description(int id) const override;
     std::string format_type() const override { return "Statement"; }
@@ -159,7 +168,7 @@ class SovelStatement : public SovelTopic {
 
 class SovelScheme : public SovelTopic {
   public:
-    std::set<int> propositions;
+    TrackedSet<int> propositions{this};
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;
@@ -190,15 +199,27 @@ class SovelProject {
     // Empties the note and destroys every topic; revision and hash stay.
     void clear();
 
-    // Which topics refer to which, for children and neighbours. Built on the first call after
-    // `topics` changed: after decode, and after a topic was added to, replaced in or removed from
-    // `topics` directly. A program that changes `competition`, `members`, `assumptions`,
-    // `conclusion` or `propositions` of a topic already stored calls references_changed().
-    const TopicReferences& references() const;
-    void references_changed() const { references_stale_ = true; }
-    // Called by a topic's destructor: references built from `topic` are built anew. A topic that
-    // was never looked at through them (a preview built for display) changes nothing.
-    void topic_destroyed(const SovelTopic* topic) const;
+    // Which topics refer to which, answered from an index of the topics' references (the first
+    // two look-ups after a change walk the topics instead). The index is built at the next
+    // look-up after its version moved; the version moves with every change
+    // that can change an answer: a decode, a stored topic destroyed, a referring field of a
+    // stored topic changed (those fields tell their topic's project), and references_changed().
+    // Each look-up also checks that the topics it answers with are still held under their ids,
+    // so a topic added or topics exchanged directly in `topics` are seen too.
+    //
+    // Adds to `out` the keys of the propositions whose `competition` is `id`.
+    void add_children(int id, std::set<int>& out) const;
+    // Adds to `out` the keys of the unions whose `members`, statements whose related propositions
+    // and schemes whose `propositions` hold `id`.
+    void add_referrers(int id, std::set<int>& out) const;
+    // Moves the version: the index is built anew at the next look-up.
+    void references_changed() const { ++references_version_; }
+    // The version of the references: it moves with every change of the topics' references.
+    uint64_t references_version() const { return references_version_; }
+    // Called by a topic's destructor and by a referring field of a topic after a change: moves
+    // the version when the index was built from `topic`. A topic that the index does not hold (a
+    // preview built for display) changes nothing.
+    void topic_changed(const SovelTopic* topic) const;
 
     // The project text: revision line, hash line, note block, then "#" id and the topic text for
     // every topic in ascending id order. Texts the format cannot carry are written so that the
@@ -226,6 +247,16 @@ class SovelProject {
     void decode_note(const std::string& source, uint32_t& position);
 
   private:
+    // The index, built at references_built_; current while that equals references_version_.
+    const TopicReferences& references() const;
+    // relation is a TopicReferences::Relation.
+    void look_up(int relation, int id, std::set<int>& out) const;
+    static constexpr int walked_look_ups_before_building = 2;
+
     mutable std::unique_ptr<TopicReferences> references_;
-    mutable bool references_stale_ = true;
+    mutable uint64_t references_version_ = 1;
+    mutable uint64_t references_built_ = 0;
+    // Look-ups answered by walking the topics since the version became walked_version_.
+    mutable uint64_t walked_version_ = 0;
+    mutable int walked_look_ups_ = 0;
 };

@@ -86,7 +86,7 @@ std::set<int> SovelProposition::neighbor(int id) const {
     if (project == nullptr) {
         return neighbors;
     }
-    project->references().add_referrers(id, neighbors);
+    project->add_referrers(id, neighbors);
     return neighbors;
 }
 

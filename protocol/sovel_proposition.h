@@ -5,11 +5,12 @@
 #include <string>
 
 #include "protocol/sovel_project.h"
+#include "protocol/tracked_field.h"
 
 // A named topic that may stand under a competition (`competition`, 0 for none).
 class SovelProposition : public SovelNamedTopic {
   public:
-    int competition = 0;
+    TrackedId competition{this};  // 0: none
 
     // "#" id, type word, name form and temperature.
     std::string abstract(int id) const override;
@@ -60,7 +61,7 @@ class SovelFactor : public SovelAtomicProposition {
 // A union of propositions (`members`, ascending ids).
 class SovelUnion : public SovelProposition {
   public:
-    std::set<int> members;
+    TrackedSet<int> members{this};
 
     std::string encode() const override;
     void decode(const std::string& source, uint32_t& position) override;

@@ -1,6 +1,5 @@
 #include <algorithm>
-#include <unordered_set>
-#include <vector>
+#include <cstddef>
 
 #include "protocol/sovel_project.h"
 #include "protocol/text_codec.h"
@@ -8,29 +7,22 @@
 
 namespace {
 
-// The statements already shown on one chain of conclusions.
+// The statements already shown on one chain of conclusions: at most statement_chain_depth.
 class StatementChain {
   public:
-    // Adds `statement`; false when it is already on the chain.
+    // Adds `statement`; false when it is already on the chain or the chain is full.
     bool add(const SovelStatement* statement) {
-        // Chains are short in practice; a set takes over for long ones so that a chain through
-        // many statements stays linear.
-        if (lookup_.empty()) {
-            if (std::find(chain_.begin(), chain_.end(), statement) != chain_.end()) {
-                return false;
-            }
-            chain_.push_back(statement);
-            if (chain_.size() > 32) {
-                lookup_.insert(chain_.begin(), chain_.end());
-            }
-            return true;
+        if (size_ == statement_chain_depth ||
+            std::find(chain_, chain_ + size_, statement) != chain_ + size_) {
+            return false;
         }
-        return lookup_.insert(statement).second;
+        chain_[size_++] = statement;
+        return true;
     }
 
   private:
-    std::vector<const SovelStatement*> chain_;
-    std::unordered_set<const SovelStatement*> lookup_;
+    const SovelStatement* chain_[statement_chain_depth] = {};
+    std::size_t size_ = 0;
 };
 
 void append_mode(std::string& out, const SovelStatement& statement) {
@@ -98,7 +90,8 @@ std::string SovelStatement::abstract(int id) const {
             return text;
         }
         if (!chain.add(next)) {
-            // The chain meets itself: the statement is named by its id alone.
+            // The chain meets itself or runs deeper than any valid project goes: the statement
+            // is named by its id alone, so an abstract stays short whatever the chain.
             text.push_back('#');
             sovel_text::append_signed(text, id);
             return text;

@@ -5,7 +5,7 @@
 
 SovelTopic::~SovelTopic() {
     if (project != nullptr) {
-        project->topic_destroyed(this);
+        project->topic_changed(this);
     }
 }
 

@@ -23,48 +23,83 @@ void add_keys(const std::vector<std::pair<int, int>>& pairs, int id, std::set<in
 
 }  // namespace
 
+namespace {
+
+// Calls on_child(competition) for a proposition and on_referrer(id) for every id that a union,
+// statement or scheme refers to (an id may come more than once).
+template <class OnChild, class OnReferrer>
+void visit_references(const SovelTopic& topic, OnChild on_child, OnReferrer on_referrer) {
+    if (topic.is_a_proposition()) {
+        if (auto proposition = dynamic_cast<const SovelProposition*>(&topic)) {
+            on_child(static_cast<int>(proposition->competition));
+        }
+    }
+    // The same tests as the classes' own: a topic counts by its type code and its class.
+    switch (topic.get_type()) {
+        case SovelTopic::type_union:
+            if (auto topic_union = dynamic_cast<const SovelUnion*>(&topic)) {
+                for (int member : topic_union->members) {
+                    on_referrer(member);
+                }
+            }
+            break;
+        case SovelTopic::type_statement:
+            // The related propositions: every assumption's and the conclusion.
+            if (auto statement = dynamic_cast<const SovelStatement*>(&topic)) {
+                for (const SovelAssumption& assumption : statement->assumptions) {
+                    on_referrer(assumption.proposition);
+                }
+                on_referrer(static_cast<int>(statement->conclusion));
+            }
+            break;
+        case SovelTopic::type_scheme:
+            if (auto scheme = dynamic_cast<const SovelScheme*>(&topic)) {
+                for (int proposition : scheme->propositions) {
+                    on_referrer(proposition);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 void TopicReferences::build(const Topics& topics) {
     children_.clear();
     referrers_.clear();
     topics_.clear();
     topics_.reserve(topics.size());
+    keys_.clear();
+    keys_.reserve(topics.size());
     for (const auto& [key, topic] : topics) {
         topics_.push_back(topic.get());
-        if (topic->is_a_proposition()) {
-            if (auto proposition = dynamic_cast<const SovelProposition*>(topic.get())) {
-                children_.emplace_back(proposition->competition, key);
-            }
-        }
-        // The same tests as the classes' own: a topic counts by its type code and its class.
-        switch (topic->get_type()) {
-            case SovelTopic::type_union:
-                if (auto topic_union = dynamic_cast<const SovelUnion*>(topic.get())) {
-                    for (int member : topic_union->members) {
-                        referrers_.emplace_back(member, key);
-                    }
-                }
-                break;
-            case SovelTopic::type_statement:
-                if (auto statement = dynamic_cast<const SovelStatement*>(topic.get())) {
-                    for (int proposition : statement->related_propositions()) {
-                        referrers_.emplace_back(proposition, key);
-                    }
-                }
-                break;
-            case SovelTopic::type_scheme:
-                if (auto scheme = dynamic_cast<const SovelScheme*>(topic.get())) {
-                    for (int proposition : scheme->propositions) {
-                        referrers_.emplace_back(proposition, key);
-                    }
-                }
-                break;
-            default:
-                break;
-        }
+        keys_.emplace_back(key, topic.get());
+        visit_references(
+            *topic, [&, key = key](int competition) { children_.emplace_back(competition, key); },
+            [&, key = key](int referred) { referrers_.emplace_back(referred, key); });
     }
     sort_unique(children_);
     sort_unique(referrers_);
     std::sort(topics_.begin(), topics_.end(), std::less<const SovelTopic*>());
+}
+
+void TopicReferences::add_walking(const Topics& topics, Relation relation, int id,
+                                  std::set<int>& out) {
+    for (const auto& [key, topic] : topics) {
+        auto answer = [&, key = key](int referred) {
+            if (referred == id) {
+                out.insert(out.end(), key);
+            }
+        };
+        auto other = [](int) {};
+        if (relation == children) {
+            visit_references(*topic, answer, other);
+        } else {
+            visit_references(*topic, other, answer);
+        }
+    }
 }
 
 bool TopicReferences::built_from(const SovelTopic* topic) const {
@@ -72,10 +107,13 @@ bool TopicReferences::built_from(const SovelTopic* topic) const {
                               std::less<const SovelTopic*>());
 }
 
-void TopicReferences::add_children(int id, std::set<int>& out) const {
-    add_keys(children_, id, out);
+const SovelTopic* TopicReferences::built_at(int key) const {
+    auto held =
+        std::lower_bound(keys_.begin(), keys_.end(), key,
+                         [](const auto& entry, int wanted) { return entry.first < wanted; });
+    return held != keys_.end() && held->first == key ? held->second : nullptr;
 }
 
-void TopicReferences::add_referrers(int id, std::set<int>& out) const {
-    add_keys(referrers_, id, out);
+void TopicReferences::add(Relation relation, int id, std::set<int>& out) const {
+    add_keys(relation == children ? children_ : referrers_, id, out);
 }

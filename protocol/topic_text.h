@@ -76,7 +76,7 @@ inline char* write_topic_text(char* out, const SovelUnion& topic) {
     *out++ = 'U';
     *out++ = sovel_text::temperture_letter(topic.temperture_value);
     out = sovel_text::put_number(out, topic.competition);
-    out = put_each(out, topic.members,
+    out = put_each(out, topic.members.get(),
                    [](char* to, int member) { return sovel_text::put_number(to, member); });
     *out++ = ':';
     return sovel_text::put_line(out, topic.name);
@@ -94,7 +94,7 @@ inline char* write_topic_text(char* out, const SovelStatement& topic) {
     out = sovel_text::put_line(out, topic.mode_category);
     out = sovel_text::put_line(out, topic.mode);
     out = sovel_text::put_number(out, topic.conclusion);
-    out = put_each(out, topic.assumptions, [](char* to, const SovelAssumption& assumption) {
+    out = put_each(out, topic.assumptions.get(), [](char* to, const SovelAssumption& assumption) {
         to[0] = assumption.positive ? '1' : '0';
         to[1] = '.';
         return sovel_text::put_number(to + 2, assumption.proposition);
@@ -106,7 +106,7 @@ inline char* write_topic_text(char* out, const SovelStatement& topic) {
 inline char* write_topic_text(char* out, const SovelScheme& topic) {
     *out++ = 'X';
     *out++ = sovel_text::temperture_letter(topic.temperture_value);
-    out = put_each(out, topic.propositions,
+    out = put_each(out, topic.propositions.get(),
                    [](char* to, int id) { return sovel_text::put_number(to, id); });
     *out++ = '\n';
     return out;
@@ -178,7 +178,7 @@ inline void read_topic_text(const char* data, uint32_t size, uint32_t& position,
                             SetFill fill) {
     topic.temperture_value = read_temperture(data, size, position);
     topic.competition = static_cast<int>(sovel_text::read_number(data, size, position));
-    SetFiller<int> members(topic.members, fill);
+    SetFiller<int> members(topic.members.edit(), fill);
     while (position < size) {
         if (data[position] == ':') {
             ++position;
@@ -203,7 +203,7 @@ inline void read_topic_text(const char* data, uint32_t size, uint32_t& position,
     sovel_text::read_name(data, size, position, topic.mode);
     topic.conclusion = static_cast<int>(sovel_text::read_number(data, size, position));
     // Numbers come in pairs (flag, proposition); a last number without its partner is ignored.
-    SetFiller<SovelAssumption> assumptions(topic.assumptions, fill);
+    SetFiller<SovelAssumption> assumptions(topic.assumptions.edit(), fill);
     bool have_flag = false;
     bool positive = false;
     while (position < size) {
@@ -226,7 +226,7 @@ inline void read_topic_text(const char* data, uint32_t size, uint32_t& position,
 inline void read_topic_text(const char* data, uint32_t size, uint32_t& position, SovelScheme& topic,
                             SetFill fill) {
     topic.temperture_value = read_temperture(data, size, position);
-    SetFiller<int> propositions(topic.propositions, fill);
+    SetFiller<int> propositions(topic.propositions.edit(), fill);
     while (position < size) {
         if (data[position] == '\n') {
             ++position;

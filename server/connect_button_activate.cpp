@@ -15,8 +15,14 @@ void connect_button_activate(WSCbase* button) {
     if (port <= 0)
         return;
 
-    // Temporary files that a server killed in the middle of a change left in the storage folder.
-    LocalStorage().remove_temporary_files();
+    // One server per storage folder: two would each write back what they read and lose each
+    // other's changes. The lock is held while this server listens, which it does until it ends.
+    LocalStorage storage;
+    if (!storage.lock_directory())
+        return;
+    // Under the lock, every temporary file in the folder was left by a server killed in the
+    // middle of a change.
+    storage.remove_temporary_files();
     // A port above 65535 is not listened on, and the line below says so.
     mainwindow_server_socket->setProperty(WSNport, port);
     mainwindow_server_socket->setProperty(WSNrunning, 1);
@@ -24,6 +30,7 @@ void connect_button_activate(WSCbase* button) {
     if (!static_cast<bool>(mainwindow_server_socket->getProperty(WSNrunning))) {
         std::fprintf(stderr, "sovel_server: cannot listen on port %ld: %s\n", port,
                      mainwindow_server_socket->getErrorString());
+        WSGFunlockFolder();
         return;
     }
 

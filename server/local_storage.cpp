@@ -24,24 +24,33 @@ WSCstring LocalStorage::filename(std::string name) {
 }
 
 bool LocalStorage::read(const std::string& name, std::string& content, bool& whole) {
-    WSTextFileRead result = WSGFreadTextFileInto(filename(name), content);
+    WSTextFileRead result = WSGFreadTextFileInto(filename(name), content, size_limit);
     whole = result != WSTextFileRead::cut;
-    if (result != WSTextFileRead::unreadable)
-        return true;
-    report_failure("read", name);
-    return false;
+    return usable(result, name);
 }
 
 void LocalStorage::write(const std::string& name, const std::string& content) {
+    // errno alone tells why: the writer's own line would show the name unescaped.
     if (WSGFreplaceTextFile(filename(name), content, 0) != 0)
-        report_failure("store", name);
+        report_failure("store", name, std::strerror(errno));
 }
 
 bool LocalStorage::read_start(const std::string& name, size_t limit, std::string& content,
                               bool& whole) {
-    if (WSGFreadTextFileStart(filename(name), limit, content, whole) != WSTextFileRead::unreadable)
+    return usable(WSGFreadTextFileStart(filename(name), limit, content, whole, size_limit), name);
+}
+
+bool LocalStorage::lock_directory() {
+    if (WSGFlockFolder(directory) == 0)
         return true;
-    report_failure("read", name);
+    if (errno == EWOULDBLOCK)
+        std::fprintf(stderr,
+                     "sovel_server: the storage folder %s is in use by another server; not "
+                     "listening\n",
+                     shown_directory().c_str());
+    else
+        std::fprintf(stderr, "sovel_server: cannot lock the storage folder %s: %s; not listening\n",
+                     shown_directory().c_str(), std::strerror(errno));
     return false;
 }
 
@@ -49,10 +58,30 @@ void LocalStorage::remove_temporary_files() {
     WSGFremoveTemporaryFiles(directory.isEmpty() ? WSCstring(".") : directory);
 }
 
-void LocalStorage::report_failure(const char* action, const std::string& name) const {
-    int error = errno;
-    std::string shown_directory =
-        directory.isEmpty() ? std::string("the working directory") : std::string(directory);
+bool LocalStorage::usable(WSTextFileRead result, const std::string& name) const {
+    switch (result) {
+        case WSTextFileRead::unreadable:
+            report_failure("read", name, std::strerror(errno));
+            return false;
+        case WSTextFileRead::not_regular:
+            report_failure("read", name, "it is not a regular file");
+            return false;
+        case WSTextFileRead::too_large:
+            report_failure("read", name,
+                           "its file is larger than " + std::to_string(size_limit) + " bytes");
+            return false;
+        default:
+            return true;
+    }
+}
+
+void LocalStorage::report_failure(const char* action, const std::string& name,
+                                  const std::string& why) const {
     std::fprintf(stderr, "sovel_server: could not %s project %s in %s: %s\n", action,
-                 log_name(name).c_str(), shown_directory.c_str(), std::strerror(error));
+                 log_name(name).c_str(), shown_directory().c_str(), why.c_str());
+}
+
+std::string LocalStorage::shown_directory() const {
+    return directory.isEmpty() ? std::string("the working directory")
+                               : log_name(std::string(directory));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "toolkit/WS.h"
@@ -9,6 +10,12 @@
 // appended. Lives for one request: construct, read once, write at most once.
 class LocalStorage {
   public:
+    // The most bytes that a project file may hold: a larger file is refused without being read
+    // whole, and a change that would make one is dropped. The client reads replies of up to
+    // 64 MiB; the bound keeps the server's memory while it serves or changes a project of any
+    // shape (a great note, or a great many small topics) well below 300 MB.
+    static constexpr size_t size_limit = size_t{8} << 20;
+
     WSCstring directory;  // copied from the window's storage field at construction
 
     LocalStorage();
@@ -25,28 +32,41 @@ class LocalStorage {
     // content := the whole file of project `name`, up to a 0x00 byte it may hold; left exactly as
     // it was when the project has no file, or a name that no file can have here. `whole` := false
     // when the file holds a 0x00 byte, where its content as read ends. Returns false, leaving
-    // content as it was and writing one line on standard error, when the file is there but cannot
-    // be read (no permission, a folder, an I/O error): the request must then be dropped, since a
-    // change stored on an empty project would replace the user's file.
+    // content as it was and writing one line on standard error, when something is there that
+    // cannot be read (no permission, a folder, an I/O error; a fifo, a device or a socket, which
+    // are not read from; a file larger than size_limit, which is not read whole): the request
+    // must then be dropped, since a change stored on an empty project would replace the user's
+    // file.
     bool read(const std::string& name, std::string& content, bool& whole);
 
-    // Replaces the file of project `name` with `content`. The new text is complete on disk before
-    // it takes the old file's place, and the old file stays as the backup. A failure leaves the
-    // stored file as it was and writes one line on standard error; nothing else is told. A name
-    // whose file or backup no file can have here (too long for the file system) fails so, also
-    // before its file exists.
+    // Replaces the file of project `name` with `content` (a symbolic link is followed, and the
+    // file it names is replaced, keeping its permissions and group). The new text is complete on
+    // disk before it takes the old file's place, and the old file stays as the backup. A failure
+    // leaves the stored file as it was and writes one line on standard error; nothing else is
+    // told. A name whose file or backup no file can have here (too long for the file system)
+    // fails so, also before its file exists.
     void write(const std::string& name, const std::string& content);
 
     // As read, for at most the first `limit` bytes of what read would give; `whole` tells whether
     // that is all of it. Content and `whole` are left as they were when the project has no file.
     bool read_start(const std::string& name, size_t limit, std::string& content, bool& whole);
 
+    // Takes this process's lock of the storage directory, which one server at a time may hold;
+    // false, with one line on standard error naming the directory, when another server holds it
+    // or the directory cannot be locked (it does not exist, for one).
+    bool lock_directory();
+
     // Removes the temporary files that a server killed in the middle of a change left in the
-    // storage directory; projects, backups and other files stay.
+    // storage directory; projects, backups and other files stay. Only for the holder of the
+    // directory's lock, since any temporary file there is then a leftover.
     void remove_temporary_files();
 
   private:
     // Writes one line on standard error: project `name` could not be `action` ("read", "store") in
-    // the storage directory, with errno's reason.
-    void report_failure(const char* action, const std::string& name) const;
+    // the storage directory, because of `why`.
+    void report_failure(const char* action, const std::string& name, const std::string& why) const;
+    // Reports a reading that ended with `result`; true when it leaves the request usable.
+    bool usable(WSTextFileRead result, const std::string& name) const;
+    // The directory as lines on standard error show it.
+    std::string shown_directory() const;
 };

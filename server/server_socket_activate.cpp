@@ -37,6 +37,51 @@ bool names_a_project(const Message& request) {
     return !request.strings.empty() && LocalStorage::accepts_name(request.strings[0]);
 }
 
+// Steps over the number line that starts at `position`, which every writer ends with a full stop
+// and a line feed after the digits; `position` is left after the line. `form` := '\r' when the
+// line ends in a CR alone after the full stop, '\n' when it ends in CR LF there, and stays as it
+// was otherwise.
+void number_line_end(const std::string& text, size_t& position, char& form) {
+    while (position < text.size() && text[position] >= '0' && text[position] <= '9')
+        ++position;
+    if (position + 1 >= text.size() || text[position] != '.' || text[position + 1] != '\r') {
+        position = text.find('\n', position);
+        position = position == std::string::npos ? text.size() : position + 1;
+        return;
+    }
+    position += 2;
+    bool line_feed = position < text.size() && text[position] == '\n';
+    form = line_feed ? '\n' : '\r';
+    position += line_feed ? 1 : 0;
+}
+
+// A project file that an editor or a copying tool left with CR LF or CR line ends: every writer
+// ends the revision and hash lines with a line feed, so a CR there tells such a file. It is read
+// in its line-feed form, so that its note does not swallow the topics: each CR LF (or, in a file
+// of CRs alone, each CR) becomes a line feed, in place. Other texts stay as they are, CRs that a
+// note or a name holds included.
+void to_line_feeds(std::string& text) {
+    char form = 0;
+    size_t position = 0;
+    number_line_end(text, position, form);
+    number_line_end(text, position, form);
+    if (form == 0)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char byte = text[i];
+        if (byte == '\r') {
+            if (form == '\r') {
+                byte = '\n';
+            } else if (i + 1 < text.size() && text[i + 1] == '\n') {
+                continue;
+            }
+        }
+        text[kept++] = byte;
+    }
+    text.resize(kept);
+}
+
 // Reads the project's file into `project`; a project without a file reads as an empty project
 // with revision 0 and the hash drawn when `project` was created. `whole` := whether the file read
 // to its end (no 0x00 byte, no line that begins no entry, no entry of an unknown type letter).
@@ -46,6 +91,7 @@ bool load(LocalStorage& storage, const std::string& name, SovelProject& project,
     std::string text;
     if (!storage.read(name, text, whole))
         return false;
+    to_line_feeds(text);
     whole = project.decode(text) && whole;
     return true;
 }
@@ -66,10 +112,28 @@ bool load_for_change(LocalStorage& storage, const std::string& name, SovelProjec
     return false;
 }
 
-// Stores a change that applied: exactly one more revision, the whole project written back.
+// Lets go of the project's topics and note, whose memory a great project would otherwise hold
+// until the request ends.
+void release(SovelProject& project) {
+    project.clear();
+    project.note.shrink_to_fit();
+}
+
+// Stores a change that applied: exactly one more revision, the whole project written back. A
+// change that would make the file larger than the storage takes is dropped with one line on
+// standard error, and the file stays as it is.
 void store(LocalStorage& storage, const std::string& name, SovelProject& project) {
     project.revision += 1;
-    storage.write(name, project.encode());
+    std::string text = project.encode();
+    release(project);  // the text is all that is left to do
+    if (text.size() > LocalStorage::size_limit) {
+        std::fprintf(stderr,
+                     "sovel_server: dropped a change to project %s: its file would be larger than "
+                     "%zu bytes, so it stays as it is\n",
+                     log_name(name).c_str(), LocalStorage::size_limit);
+        return;
+    }
+    storage.write(name, text);
 }
 
 // The revision line leads the project text; this much of the file holds it in every file that
@@ -115,8 +179,12 @@ void get(WSCvssocket* socket, Message& request) {
         reply.code = message_project;
         reply.strings.push_back(project.encode());
     }
+    // Each copy goes once the next is made, so that a great project is held at most twice.
+    release(project);
     std::vector<unsigned char> bytes;
     reply.encode(bytes);
+    reply.strings.clear();
+    reply.strings.shrink_to_fit();
     send_message(socket, bytes);
 }
 

@@ -12,7 +12,9 @@ class WSCvssocket;
 // decodes it and acts on it. A get that names a project is answered with the project text or
 // with "unchanged"; a note, a new or replaced topic, a rename or a temperature change is applied
 // to the project's file and not answered; anything else is dropped without reply or change, and so
-// is every request whose project file is there but cannot be read.
+// is every request whose project file is there but cannot be read (a fifo, a device or a file
+// larger than the storage takes included). A file with CR LF or CR line ends is read in its
+// line-feed form.
 void server_socket_activate(WSCbase* object);
 
 // message_replace: stores the request's topic text under its id, or under the smallest free id

@@ -5,7 +5,7 @@
 #include "toolkit/core/ports.h"
 #include "toolkit/core/procedures.h"
 #include "toolkit/core/textfile.h"
-#include "toolkit/core/rewrite_textfile.h"
+#include "toolkit/core/folder_lock.h"
 #include "toolkit/base.h"
 #include "toolkit/application.h"
 #include "toolkit/windows.h"

@@ -1,6 +1,8 @@
 #include "toolkit/forms.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include <QFrame>
 #include <QGroupBox>
@@ -27,8 +29,76 @@ class TitleFormWidget : public QGroupBox {
     TitleFormWidget() { setAutoFillBackground(true); }
 };
 
-// Each layer child becomes the next pane; the pane sizes follow the bar positions until the
-// user moves a bar.
+long stored_long(const WSCbase* object, std::string_view name, long fallback) {
+    return WSCbaseAccess::hasStoredProperty(object, name)
+               ? WSCbaseAccess::storedProperty(object, name).getLong()
+               : fallback;
+}
+
+bool is_split_form(const WSCbase* object) {
+    return std::string_view(object->getClassName()) == "WSCsform";
+}
+
+bool stacks_vertically(const WSCbase* split_form) {
+    return stored_long(split_form, WSNorientation, 1) == 0;
+}
+
+// The least width (or height, when `vertical`) at which every child of `object` keeps its place
+// and a usable size: a child anchored on one side only (or none) keeps its design size at its
+// distance from that side; a child anchored on both sides keeps its distances and the least extent
+// of its own children, and at least its design size up to a floor (100 pixels across, 30 down), so
+// that a field stretched between both sides still shows some text. A split form's panes add up
+// along its bars. Windows among the children (dialogs) are left out.
+int least_extent(const WSCbase* object, bool vertical, int handle);
+
+// The least extent of `object` where it stretches with its parent (or fills a pane).
+int least_stretched_extent(const WSCbase* object, bool vertical, int handle) {
+    const long size = stored_long(object, vertical ? WSNheight : WSNwidth, vertical ? 30 : 100);
+    const int floor = static_cast<int>(std::min(size, vertical ? 30L : 100L));
+    return std::max(floor, least_extent(object, vertical, handle));
+}
+
+int least_extent_of_child(const WSCbase* child, bool vertical, int handle) {
+    const QWidget* widget = child->peer() != nullptr ? child->peer()->widget() : nullptr;
+    if (widget != nullptr && widget->isWindow()) {
+        return 0;
+    }
+    const long position = stored_long(child, vertical ? WSNy : WSNx, 0);
+    const long size = stored_long(child, vertical ? WSNheight : WSNwidth, vertical ? 30 : 100);
+    const bool low = stored_long(child, vertical ? WSNanchorTopFlag : WSNanchorLeftFlag, 0) != 0;
+    const bool high =
+        stored_long(child, vertical ? WSNanchorBottomFlag : WSNanchorRightFlag, 0) != 0;
+    if (low && high) {
+        const long low_gap = stored_long(child, vertical ? WSNanchorTop : WSNanchorLeft, position);
+        const long high_gap = stored_long(child, vertical ? WSNanchorBottom : WSNanchorRight, 0);
+        return static_cast<int>(low_gap + high_gap +
+                                least_stretched_extent(child, vertical, handle));
+    }
+    if (high) {
+        return static_cast<int>(stored_long(child, vertical ? WSNanchorBottom : WSNanchorRight, 0) +
+                                size);
+    }
+    return static_cast<int>(position + size);
+}
+
+int least_extent(const WSCbase* object, bool vertical, int handle) {
+    int least = 0;
+    if (is_split_form(object) && stacks_vertically(object) == vertical) {
+        for (const WSCbase* pane : object->children()) {
+            least += least_stretched_extent(pane, vertical, handle) + handle;
+        }
+        return std::max(0, least - handle);
+    }
+    for (const WSCbase* child : object->children()) {
+        least = std::max(least, least_extent_of_child(child, vertical, handle));
+    }
+    return least;
+}
+
+// Each layer child becomes the next pane. WSNbarValue gives the bars' places (the left or top edge
+// of each bar, from the form's edge); the last pane takes what is left, so a larger form widens the
+// last pane and the others come back to their widths when it shrinks again. A bar the user moves
+// is kept at its new place in the same way. No pane becomes smaller than its children need.
 class SplitPeer : public wsi::WidgetPeer {
   public:
     explicit SplitPeer(WSCbase* owner) : wsi::WidgetPeer(owner, new QSplitter()) {
@@ -37,7 +107,7 @@ class SplitPeer : public wsi::WidgetPeer {
         splitter()->setAutoFillBackground(true);
         QObject::connect(splitter(), &QSplitter::splitterMoved, context(), [this](int, int) {
             if (!applying_) {
-                user_moved_ = true;
+                keepMovedBars();
             }
             syncPanes();
         });
@@ -61,22 +131,35 @@ class SplitPeer : public wsi::WidgetPeer {
         if (count == 0) {
             return;
         }
-        if (!user_moved_) {
-            bool vertical = splitter()->orientation() == Qt::Vertical;
-            int total = vertical ? owner()->getProperty(WSNheight).getLong()
-                                 : owner()->getProperty(WSNwidth).getLong();
-            QList<int> sizes;
-            int previous = 0;
-            for (int i = 0; i < count - 1; ++i) {
-                int bar = i < static_cast<int>(bars.size()) ? bars[i] : previous + 1;
-                sizes.append(std::max(1, bar - previous));
-                previous = bar;
+        const bool vertical = splitter()->orientation() == Qt::Vertical;
+        const int handle = splitter()->handleWidth();
+        const std::vector<WSCbase*>& panes = owner()->children();
+        for (int i = 0; i < count && i < static_cast<int>(panes.size()); ++i) {
+            const int least = std::max(
+                1, least_stretched_extent(panes[static_cast<std::size_t>(i)], vertical, handle));
+            QWidget* pane = splitter()->widget(i);
+            if (vertical) {
+                pane->setMinimumHeight(least);
+            } else {
+                pane->setMinimumWidth(least);
             }
-            sizes.append(std::max(1, total - previous));
-            applying_ = true;
-            splitter()->setSizes(sizes);
-            applying_ = false;
         }
+        int total = vertical ? owner()->getProperty(WSNheight).getLong()
+                             : owner()->getProperty(WSNwidth).getLong();
+        QList<int> sizes;
+        int start = 0;
+        for (int i = 0; i < count; ++i) {
+            int end = total;
+            if (i < count - 1) {
+                end = i < static_cast<int>(bars.size()) ? bars[static_cast<std::size_t>(i)]
+                                                        : start + 1;
+            }
+            sizes.append(std::max(1, end - start));
+            start = end + handle;
+        }
+        applying_ = true;
+        splitter()->setSizes(sizes);
+        applying_ = false;
         syncPanes();
     }
     // The panes' places come from the splitter, also while it is hidden.
@@ -89,7 +172,18 @@ class SplitPeer : public wsi::WidgetPeer {
     std::vector<int> bars;
 
   private:
-    bool user_moved_ = false;
+    // The bars where the user left them.
+    void keepMovedBars() {
+        const QList<int> sizes = splitter()->sizes();
+        bars.clear();
+        int position = 0;
+        for (int i = 0; i + 1 < sizes.size(); ++i) {
+            position += sizes[i];
+            bars.push_back(position);
+            position += splitter()->handleWidth();
+        }
+    }
+
     bool applying_ = false;
 };
 

@@ -70,6 +70,14 @@ class IndentDelegate : public QStyledItemDelegate {
     }
 };
 
+}  // namespace
+
+struct WSClistAccess {
+    static void applyRowState(WSClist* list) { list->applyRowState(); }
+};
+
+namespace {
+
 class ListPeer : public wsi::WidgetPeer {
   public:
     explicit ListPeer(WSClist* owner) : wsi::WidgetPeer(owner, new ListWidget()) {
@@ -90,6 +98,7 @@ class ListPeer : public wsi::WidgetPeer {
         view->pressed_without_change = [owner] { owner->execProcedure(WSEV_ITEM_SELECTED); };
         view->look_changed = [this] { rows->remeasure(); };
         view->shown = [this] { sync(); };
+        apply_row_state = [owner] { WSClistAccess::applyRowState(owner); };
     }
     ~ListPeer() override {
         list()->pressed_without_change = nullptr;
@@ -115,9 +124,17 @@ class ListPeer : public wsi::WidgetPeer {
             context(), [this] { sync(); }, Qt::QueuedConnection);
     }
 
+    // The item values changed: the rows' visibility follows them at the next sync.
+    void rowStateChanged() {
+        row_state_pending = true;
+        syncLater();
+    }
+
     // Guards the layer's own changes: Qt reports most of them as selection changes.
     bool guard = false;
     bool sync_posted = false;
+    bool row_state_pending = false;
+    std::function<void()> apply_row_state;
     ListRows* rows = nullptr;  // owned by the view
 };
 
@@ -133,6 +150,12 @@ void ListPeer::sync() {
     if (rows->pending()) {
         Guard guard(this);
         rows->sync();
+    }
+    // Once per batch of changes, after the view knows every row.
+    if (row_state_pending) {
+        row_state_pending = false;
+        Guard guard(this);
+        apply_row_state();
     }
 }
 
@@ -195,7 +218,7 @@ void WSClist::addItem(const WSCstring& text, long position) {
         peer->rows->insert(static_cast<std::size_t>(position), text.str());
         item_values_.insert(item_values_.begin() + position, std::vector<long>());
     }
-    applyRowState();
+    peer->rowStateChanged();
 }
 
 void WSClist::delAll() {
@@ -207,7 +230,7 @@ void WSClist::delAll() {
     }
     peer->rows->clear();
     item_values_.clear();
-    peer->syncLater();
+    peer->rowStateChanged();
 }
 
 void WSClist::delPos(long position) {
@@ -220,7 +243,7 @@ void WSClist::delPos(long position) {
     item_values_.erase(item_values_.begin() + position);
     // Removing the selected row would move the selection to the next row.
     peer->selection()->clear();
-    applyRowState();
+    peer->rowStateChanged();
 }
 
 WSCstring WSClist::getItem(long position) const {
@@ -297,7 +320,7 @@ void WSClist::setItemValue(long position, long item, long value) {
         values.resize(static_cast<std::size_t>(item) + 1, 0);
     }
     values[static_cast<std::size_t>(item)] = value;
-    applyRowState();
+    list_peer(this)->rowStateChanged();
 }
 
 long WSClist::getItemValue(long position, long item) const {
@@ -359,7 +382,6 @@ bool WSCtreeList::isKindOf(std::string_view name) const {
 // A level-1 row shows only while the nearest level-0 row above it is open.
 void WSCtreeList::applyRowState() {
     ListPeer* peer = list_peer(this);
-    peer->sync();
     bool category_open = true;
     for (long row = 0; row < getNum(); ++row) {
         long level = getItemValue(row, 1);

@@ -48,7 +48,8 @@ class WSClist : public WSCbase {
     bool acceptsProperty(std::string_view name) const override;
     void propertyChanged(std::string_view name, const WSCvariant& value) override;
     bool isKindOf(std::string_view name) const override;
-    // Applies the item values to the rows' visibility; a plain list shows every row.
+    // Applies the item values to the rows' visibility; a plain list shows every row. Runs once
+    // for a batch of changes, when the view is next brought up to date (as the rows are).
     virtual void applyRowState() {}
 
   private:

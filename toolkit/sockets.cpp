@@ -1,10 +1,14 @@
 #include "toolkit/sockets.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -33,16 +37,6 @@ int wait_within(int limit, const QDeadlineTimer& deadline) {
     return limit < 0 ? remaining : std::min(limit, remaining);
 }
 
-// A connection that ended by the peer's close (or reset) rather than by a silence or an error.
-bool closed_by_peer(const QTcpSocket& socket) {
-    return socket.error() == QAbstractSocket::RemoteHostClosedError ||
-           socket.error() == QAbstractSocket::UnknownSocketError;
-}
-
-long end_result(const QTcpSocket& socket) {
-    return closed_by_peer(socket) ? 0 : -1;
-}
-
 // QAbstractSocket::write only queues; the bytes leave during the waits.
 bool flush(QTcpSocket& socket, int limit,
            const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever)) {
@@ -66,10 +60,16 @@ long send_all(QTcpSocket* socket, const unsigned char* bytes, long count, int li
     return flush(*socket, limit, deadline) ? count : -1;
 }
 
-// waitForReadyRead ignores bytes that are already buffered, so those are taken first. Sets
-// `cut` when the reading ended because `deadline` passed.
+// How a connection's reading ended, once it has: the peer's orderly close, or its reset (or
+// another receive error), which cuts what the peer was sending and so is not a close.
+enum class ReadEnd { open, closed, reset };
+
+// Gathers what the peer sends. Bytes Qt has already taken in (while the request was written) are
+// taken first; the rest is received from the descriptor directly, since Qt reports a reset as an
+// orderly close. `end` keeps how the connection ended across reads: a read after the end gathers
+// nothing and never waits. Sets `cut` when the reading ended because `deadline` passed.
 long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit,
-            const QDeadlineTimer& deadline, bool& cut) {
+            const QDeadlineTimer& deadline, ReadEnd& end, bool& cut) {
     if (socket == nullptr || count < 0 || (count > 0 && buffer == nullptr))
         return -1;
     long got = 0;
@@ -81,28 +81,66 @@ long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit,
             got += static_cast<long>(taken);
             continue;
         }
-        if (socket->state() != QAbstractSocket::ConnectedState)
+        const auto descriptor = static_cast<int>(socket->socketDescriptor());
+        if (end == ReadEnd::open && descriptor < 0) {
+            // Qt ended the connection itself while the request was written.
+            end = socket->error() == QAbstractSocket::RemoteHostClosedError ? ReadEnd::closed
+                                                                            : ReadEnd::reset;
+        }
+        if (end != ReadEnd::open) {
             break;
+        }
+        const ssize_t received =
+            ::recv(descriptor, buffer + got, static_cast<size_t>(count - got), MSG_DONTWAIT);
+        if (received > 0) {
+            got += static_cast<long>(received);
+            continue;
+        }
+        if (received == 0) {
+            end = ReadEnd::closed;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            end = ReadEnd::reset;
+            break;
+        }
         if (deadline.hasExpired()) {
             cut = true;
             break;
         }
         const int wait = wait_within(limit, deadline);
-        if (!socket->waitForReadyRead(wait) && socket->bytesAvailable() == 0) {
-            // A silence that lasted until the deadline is the deadline's (a close is not).
+        pollfd waiting{descriptor, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            // A silence that lasted until the deadline is the deadline's.
             const bool deadline_wait = !deadline.isForever() && (limit < 0 || wait < limit);
-            cut = deadline.hasExpired() ||
-                  (deadline_wait && socket->state() == QAbstractSocket::ConnectedState);
+            cut = deadline.hasExpired() || deadline_wait;
+            break;
+        }
+        if (ready < 0) {
+            end = ReadEnd::reset;
             break;
         }
     }
     if (got > 0 || count == 0)
         return got;
-    return cut ? -1 : end_result(*socket);
+    return end == ReadEnd::closed && !cut ? 0 : -1;
 }
 
 // Sends what is still queued, then closes. Deleting a socket with queued bytes would drop them.
 void finish(QTcpSocket& socket, int limit) {
+    // Bytes left unread would turn the close into a reset; what has arrived is dropped (a bounded
+    // amount, from a peer that keeps sending).
+    const auto descriptor = static_cast<int>(socket.socketDescriptor());
+    char rest[4096];
+    for (int round = 0; descriptor >= 0 && round < 256; ++round) {
+        if (::recv(descriptor, rest, sizeof rest, MSG_DONTWAIT) <= 0)
+            break;
+    }
     if (socket.state() == QAbstractSocket::ConnectedState && flush(socket, limit)) {
         socket.disconnectFromHost();
         if (socket.state() != QAbstractSocket::UnconnectedState)
@@ -117,6 +155,7 @@ class ClientPeer : public wsi::Peer {
     QTcpSocket* connection = nullptr;  // set only while exec() runs the procedures
     QDeadlineTimer deadline;           // of the running exec(); Forever without WSNdeadline
     bool deadline_passed = false;      // it cut a wait of the running exec() short
+    ReadEnd read_end = ReadEnd::open;  // how the running exec()'s connection ended, once it has
 
     // Whether the running request is past its deadline; notes it when so.
     bool pastDeadline() {
@@ -173,6 +212,7 @@ long WSCvcsocket::exec() {
     peer->deadline = deadline_seconds > 0 ? QDeadlineTimer(std::chrono::seconds(deadline_seconds))
                                           : QDeadlineTimer(QDeadlineTimer::Forever);
     peer->deadline_passed = false;
+    peer->read_end = ReadEnd::open;
     std::string host = getProperty(WSNip).getText();
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
@@ -210,7 +250,8 @@ long WSCvcsocket::read(unsigned char* buffer, long count) {
     if (peer == nullptr || peer->connection == nullptr || peer->pastDeadline())
         return -1;
     bool cut = false;
-    const long got = gather(peer->connection, buffer, count, wait_limit(this), peer->deadline, cut);
+    const long got = gather(peer->connection, buffer, count, wait_limit(this), peer->deadline,
+                            peer->read_end, cut);
     peer->deadline_passed = peer->deadline_passed || cut;
     return got;
 }

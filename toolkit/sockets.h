@@ -33,8 +33,9 @@ class WSCvcsocket : public WSCbase {
     long write(const unsigned char* bytes, long count);
     // Gathers bytes into `buffer` until `count` bytes have arrived, no byte came for WSNtimeout,
     // the peer closed the connection, the deadline passed or an error occurred. Returns the
-    // number gathered when any arrived; otherwise 0 when the peer closed and -1 after a silence,
-    // the deadline or an error. It never waits on a closed connection.
+    // number gathered when any arrived; otherwise 0 when the peer closed in order and -1 after a
+    // silence, the deadline, a reset of the connection or another error (a reset is no close:
+    // what the peer was sending is cut). It never waits on a connection that has ended.
     long read(unsigned char* buffer, long count);
     // Whether the deadline of the running exec() has passed by the last write or read, which
     // then counts as cut short. False while a request keeps to its deadline, and without one.

@@ -2,8 +2,10 @@
 // against a real server and, for the byte-level cases, a scripted peer.
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -97,6 +99,29 @@ OneConnectionPeer::Answer scripted_reply(std::vector<unsigned char> reply, bool 
         pollfd reading{connection, POLLIN, 0};
         unsigned char rest = 0;
         return ::poll(&reading, 1, 30000) == 1 && ::recv(connection, &rest, 1, 0) == 0;
+    };
+}
+
+// How a scripted peer ends its connection after writing.
+enum class PeerEnd { close, reset, reset_after_delivery };
+
+// Writes `reply` and ends the connection as `end` says: closes it; resets it at once (SO_LINGER 0,
+// so what has not left is dropped); or resets it once every byte has reached the client.
+OneConnectionPeer::Answer ended_reply(std::vector<unsigned char> reply, PeerEnd end) {
+    return [reply = std::move(reply), end](int connection) {
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (end == PeerEnd::reset_after_delivery) {
+            // Unacknowledged bytes are still on their way; at most 10 seconds.
+            int unsent = 1;
+            for (int wait = 0;
+                 wait < 1000 && ::ioctl(connection, SIOCOUTQ, &unsent) == 0 && unsent > 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (end != PeerEnd::close) {
+            const linger abort_at_close{1, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort_at_close, sizeof abort_at_close);
+        }
+        return false;
     };
 }
 
@@ -420,16 +445,29 @@ TEST_F(ConnectionTest, TheReplyIsReadInBlocksUpToTheBlockHoldingItsEnd) {
         bool close_at_once;
         bool applied;
         std::string note;
+        bool cut;  // the reply ends without its 0x00: the request failed
     };
     const Case cases[] = {
-        {"whole blocks, the server stays", padded(long_reply), false, true, std::string(1500, 'n')},
-        {"0x00 inside a full block", end_mid_block, false, true, "short"},
-        {"a short read, then close", short_reply, true, true, "short"},
-        {"closed without a reply", {}, true, false, ""},
-        {"garbled", {'h', 'e', 'l', 'l', 'o'}, true, false, ""},
-        {"project reply without its text", frame_of(message_project, {}), true, false, ""},
-        {"unchanged", frame_of(message_unchanged, {}), true, false, ""},
-        {"cut inside the text", {long_reply.begin(), long_reply.begin() + 1030}, true, false, ""},
+        {"whole blocks, the server stays", padded(long_reply), false, true, std::string(1500, 'n'),
+         false},
+        {"0x00 inside a full block", end_mid_block, false, true, "short", false},
+        {"a short read, then close", short_reply, true, true, "short", false},
+        {"closed without a reply", {}, true, false, "", true},
+        {"garbled", {'h', 'e', 'l', 'l', 'o'}, true, false, "", true},
+        {"project reply without its text", frame_of(message_project, {}), true, false, "", false},
+        {"unchanged", frame_of(message_unchanged, {}), true, false, "", false},
+        {"cut inside the text",
+         {long_reply.begin(), long_reply.begin() + 1030},
+         true,
+         false,
+         "",
+         true},
+        {"cut at a block's end",
+         {long_reply.begin(), long_reply.begin() + 1024},
+         true,
+         false,
+         "",
+         true},
     };
     // A generous wait, so a client that waited for more after the reply's end would be seen
     // closing after the peer.
@@ -445,7 +483,9 @@ TEST_F(ConnectionTest, TheReplyIsReadInBlocksUpToTheBlockHoldingItsEnd) {
         }
         EXPECT_EQ(sovel_project.revision, c.applied ? 7u : 0u) << c.name;
         EXPECT_EQ(text_of(mainwindow_project_note), c.note) << c.name;
-        EXPECT_TRUE(wstest::message_box_texts().empty()) << c.name;
+        EXPECT_EQ(wstest::message_box_texts(),
+                  c.cut ? texts({network_error}) : std::vector<std::string>{})
+            << c.name;
         EXPECT_EQ(client_protocol, nullptr) << c.name;
     }
     client_socket->setProperty(WSNtimeout, 15);
@@ -457,7 +497,7 @@ TEST_F(ConnectionTest, AReplyThatNeverEndsIsDroppedAtItsBound) {
     client_socket->setProperty(WSNport, peer.port());
     update_timer_activate(update_timer);
     EXPECT_EQ(sovel_project.revision, 0u);
-    EXPECT_TRUE(wstest::message_box_texts().empty());
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
 }
 
 TEST_F(ConnectionTest, AReplyDrippedPastTheRequestDeadlineCountsAsCut) {
@@ -479,8 +519,72 @@ TEST_F(ConnectionTest, AReplyDrippedPastTheRequestDeadlineCountsAsCut) {
     EXPECT_EQ(sovel_project.revision, 0u);
     EXPECT_EQ(text_of(mainwindow_project_note), "");
     EXPECT_EQ(sovel_project_source, ProjectAddress{});
-    EXPECT_TRUE(wstest::message_box_texts().empty());
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
     EXPECT_EQ(client_protocol, nullptr);
+}
+
+// A project reply of `topics` plans under one competition, revision `revision`, as the server
+// sends it: framed and padded to whole blocks.
+std::vector<unsigned char> large_project_reply(int topics, uint32_t revision) {
+    SovelProject project;
+    project.revision = revision;
+    project.note = "Large";
+    std::string text = project.encode();
+    text += "#1.CHRiver\n";
+    for (int id = 2; id <= topics; ++id)
+        text += "#" + std::to_string(id) + ".PH1.Cross the river by boat number " +
+                std::to_string(id) + "\n";
+    return padded(frame_of(message_project, {text}));
+}
+
+TEST_F(ConnectionTest, AReplyCutByACloseOrAResetKeepsTheScreenAndTellsTheUser) {
+    const std::vector<unsigned char> whole = large_project_reply(4000, 9);
+    ASSERT_GT(whole.size(), 128000u);
+    const std::vector<unsigned char> cut(whole.begin(), whole.begin() + 128000);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> reply;
+        PeerEnd end;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"cut, then closed", cut, PeerEnd::close, false},
+        {"cut, then reset", cut, PeerEnd::reset, false},
+        {"whole, then reset", whole, PeerEnd::reset_after_delivery, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_client();
+        connect_to_browse_project();
+        wstest::click_row(mainwindow_index_list, 1);
+        const std::string project_before = sovel_project.encode();
+        const std::vector<std::string> rows_before = rows_of(mainwindow_index_list);
+        const std::string description_before = text_of(mainwindow_description_textbox);
+        wstest::clear_message_box_texts();
+
+        OneConnectionPeer peer(ended_reply(c.reply, c.end));
+        client_socket->setProperty(WSNport, peer.port());
+        tick();
+        client_socket->setProperty(WSNport, port_);
+
+        if (c.shown) {
+            EXPECT_EQ(sovel_project.revision, 9u);
+            EXPECT_EQ(sovel_project.topics.size(), 4000u);
+            EXPECT_EQ(mainwindow_index_list->getNum(), 4000);
+            EXPECT_EQ(text_of(mainwindow_project_note), "Large");
+            EXPECT_TRUE(wstest::message_box_texts().empty());
+        } else {
+            EXPECT_EQ(sovel_project.encode(), project_before);
+            EXPECT_EQ(rows_of(mainwindow_index_list), rows_before);
+            EXPECT_EQ(mainwindow_index_list->getSelectedPos(), 1);
+            EXPECT_EQ(text_of(mainwindow_description_textbox), description_before);
+            EXPECT_EQ(text_of(mainwindow_project_note), sovel_project.note);
+            EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
+        }
+        EXPECT_TRUE(sensitive(mainwindow_disconnect_button));
+        EXPECT_FALSE(sensitive(mainwindow_connect_button));
+        EXPECT_EQ(client_protocol, nullptr);
+    }
 }
 
 // Runs from a timer inside an open message box: a refresh tick there must not send a get.

@@ -1,6 +1,7 @@
 // The index under the temperature filter, the small neighbour list, the jump input, the viewer's
 // pages and the neighbour list with Open, against a real server.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,35 @@ TEST_F(IndexTest, WithNoTopicChosenTheViewerDisablesItsControls) {
     // Connect leaves Add sensitive (the topic is not bookmarked); it bookmarks nothing absent.
     wstest::click(mainwindow_bookmark_add_button);
     EXPECT_TRUE(bookmark_list_cache.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A project file whose statements conclude each other in one chain of 20,000 (the last one
+// concludes a plan), as replaces can leave it, opens like any other: every row and description
+// is short.
+TEST_F(IndexTest, AProjectWithALongChainOfStatementsOpens) {
+    const int count = 20000;
+    std::string text = "5.\n77.\nChained\n\n\n#1.CHBudget\n#2.PH1.Bridge\n";
+    for (int id = 3; id < 3 + count; ++id) {
+        const int conclusion = id + 1 < 3 + count ? id + 1 : 2;
+        text += "#" + std::to_string(id) + ".SHPossibility\nPossible\n" +
+                std::to_string(conclusion) + ".1.2.\n";
+    }
+    port_ = start_server("sandbox", text);
+    connect_client(port_);
+    EXPECT_TRUE(wstest::message_box_texts().empty());
+    ASSERT_EQ(mainwindow_index_list->getNum(), count + 2);
+    std::size_t longest = 0;
+    for (const std::string& row : rows_of(mainwindow_index_list))
+        longest = std::max(longest, row.size());
+    EXPECT_LE(longest, 500u);
+    wstest::click_row(mainwindow_index_list, 2);
+    EXPECT_EQ(selected_topic, 3);
+    EXPECT_LE(text_of(mainwindow_description_textbox).size(), 1000u);
+    EXPECT_EQ(text_of(mainwindow_description_textbox), sovel_project.topics.at(3)->description(3));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "toolkit/testing.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSplitter>
 
 namespace {
 
@@ -398,6 +401,89 @@ TEST_F(MainWindowTest, ResizingWidensTheLongFieldsAndKeepsTheRightHandOnesAtTheE
     mainwindow->setProperty(WSNwidth, WSCvariant(800));
     EXPECT_EQ(number_of(mainwindow_host_input, WSNwidth), 482);
     EXPECT_EQ(number_of(mainwindow_port_input, WSNx), 696);
+}
+
+QRect geometry_of(WSCbase* object) {
+    return wsi::widget_of<QWidget>(object)->geometry();
+}
+
+// Drags bar `index` of `splitter` with the mouse to `position` (in the splitter's own coordinates,
+// across its panes; negative goes beyond its edge).
+void drag_bar(QSplitter* splitter, int index, int position) {
+    QSplitterHandle* handle = splitter->handle(index);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    const bool vertical = splitter->orientation() == Qt::Vertical;
+    const QPoint target = vertical ? QPoint(splitter->width() / 2, position)
+                                   : QPoint(position, splitter->height() / 2);
+    const QPoint target_on_handle = handle->mapFromGlobal(splitter->mapToGlobal(target));
+    auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(handle->mapToGlobal(at)), Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(QEvent::MouseMove, target_on_handle, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, target_on_handle, Qt::NoButton);
+}
+
+TEST_F(MainWindowTest, TheColumnsComeBackAfterTheWindowGrewAndNoneGoesBelowWhatItHolds) {
+    QWidget* window = wsi::widget_of<QWidget>(mainwindow);
+    window->show();
+    wstest::process_events();
+    WSCbase* const columns[] = {maiform_005, maiform_006, maiform_007};
+    std::vector<int> widths;
+    for (WSCbase* column : columns)
+        widths.push_back(geometry_of(column).width());
+    EXPECT_EQ(widths, (std::vector<int>{200, 396, 196}));
+    const QRect rename = geometry_of(mainwindow_rename_input);
+    const QRect temperture = geometry_of(mainwindow_temperture_option);
+
+    // Maximised (as large as a screen) and restored, and smaller than the columns need.
+    for (const QSize size : {QSize(1920, 1080), QSize(300, 400), QSize(1200, 700)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        wstest::process_events();
+        // The controls under the description keep their widths and lie inside the column.
+        const QRect viewer = geometry_of(mainwindow_topic_viewer_index_form);
+        EXPECT_EQ(geometry_of(mainwindow_temperture_option).width(), 100);
+        EXPECT_LE(geometry_of(mainwindow_temperture_option).right(), viewer.width());
+        EXPECT_GE(geometry_of(mainwindow_rename_input).width(), 100);
+        EXPECT_LE(geometry_of(mainwindow_rename_button).right(), viewer.width());
+        for (WSCbase* column : columns)
+            EXPECT_GE(geometry_of(column).width(), 150) << column->getInstanceName();
+        window->resize(800, 600);
+        wstest::process_events();
+        std::vector<int> again;
+        for (WSCbase* column : columns)
+            again.push_back(geometry_of(column).width());
+        EXPECT_EQ(again, widths);
+        EXPECT_EQ(geometry_of(mainwindow_rename_input), rename);
+        EXPECT_EQ(geometry_of(mainwindow_temperture_option), temperture);
+    }
+
+    // A bar dragged as far as it goes leaves the column beside it what its controls need; the
+    // bar stays where it was left when the window is resized and back.
+    auto* bars = wsi::widget_of<QSplitter>(mainwindow_lower_form);
+    drag_bar(bars, 2, -50);
+    wstest::process_events();
+    EXPECT_GE(geometry_of(maiform_006).width(), 214);
+    EXPECT_LT(geometry_of(maiform_006).width(), 396);  // the drag moved the bar
+    const int moved = geometry_of(maiform_006).width();
+    drag_bar(bars, 1, -50);
+    wstest::process_events();
+    EXPECT_GE(geometry_of(maiform_005).width(), 170);
+    EXPECT_LT(geometry_of(maiform_005).width(), 200);
+    const int left = geometry_of(maiform_005).width();
+    window->resize(1600, 900);
+    wstest::process_events();
+    window->resize(800, 600);
+    wstest::process_events();
+    EXPECT_EQ(geometry_of(maiform_005).width(), left);
+    EXPECT_EQ(geometry_of(maiform_006).width(), moved);
+    drag_bar(wsi::widget_of<QSplitter>(maisfor_016), 1, -50);
+    wstest::process_events();
+    EXPECT_GE(geometry_of(mainwindow_index_list).height(), 30);
+    EXPECT_LT(geometry_of(mainwindow_index_list).height(), 250);
 }
 
 TEST_F(MainWindowTest, TheModeTreeHoldsFourClosedCategoriesAndTheirValues) {

@@ -2,6 +2,7 @@
 // revision only to the host, port and project it came from, Connect to another one empties the
 // screen before its first get, and no request carries an id read from another project.
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -139,7 +140,12 @@ TEST_F(ShownProjectTest, AFirstGetThatFailsAfterConnectLeavesTheScreenEmptyUntil
     EXPECT_EQ(message_send.numbers, (std::vector<uint32_t>{0}));
     expect_screen_empty();
 
-    const ServerOnPort later(storage(), later_port);
+    // A copy of the storage, since one server at a time serves a storage folder.
+    const support::TempDir later_storage;
+    std::filesystem::copy(storage(), later_storage.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    const ServerOnPort later(later_storage.path(), later_port);
     tick();
     EXPECT_EQ(sovel_project.hash, 99u);
     EXPECT_EQ(index_list_cache, (std::vector<int>{1}));
@@ -203,7 +209,8 @@ TEST_F(ShownProjectTest, ARefusedProjectNameLeavesTheScreenEmpty) {
     wstest::click(mainwindow_disconnect_button);
     mainwindow_project_input->setProperty(WSNlabelString, "../escape");
     wstest::click(mainwindow_connect_button);
-    EXPECT_TRUE(wstest::message_box_texts().empty());  // the server drops it without a reply
+    // The server drops it without a reply: the get has failed.
+    EXPECT_EQ(wstest::message_box_texts(), std::vector<std::string>{"Network error when exec."});
     expect_screen_empty();
     EXPECT_EQ(sovel_project_source, ProjectAddress{});
 }

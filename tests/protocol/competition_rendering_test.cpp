@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -231,18 +232,62 @@ TEST_F(RenderingTest, ChainOfConclusionsIsCutWhereItMeetsItself) {
               "#8 Statement Warm [B: b] #9\n");
 }
 
-TEST_F(RenderingTest, LongChainOfConclusions) {
-    // Each statement concludes the next; the last one concludes the first.
-    const int count = 5000;
-    for (int id = 100; id < 100 + count; ++id) {
-        add_statement(project, id, SovelTopic::hot, "P", "Q", id + 1 < 100 + count ? id + 1 : 100,
-                      {});
+TEST_F(RenderingTest, ChainCutAfterItsDepthNamesTheNextStatementById) {
+    // 7 -> 8 -> ... -> 7 + depth + 1 -> plan 4.
+    const int last = 7 + static_cast<int>(statement_chain_depth);
+    for (int id = 7; id <= last; ++id)
+        add_statement(project, id, SovelTopic::hot, "M", "m", id < last ? id + 1 : 4, {});
+    std::string expected;
+    for (int id = 7; id < last; ++id)
+        expected += "#" + std::to_string(id) + " Statement Hot [M: m] ";
+    EXPECT_EQ(abstract(7), expected + "#" + std::to_string(last));
+    // One statement less down the chain shows it whole, with the plan it concludes.
+    EXPECT_EQ(abstract(8), expected.substr(expected.find("#8 ")) + "#" + std::to_string(last) +
+                               " Statement Hot [M: m] #4 Plan <Budget> {Raise taxes} Hot");
+}
+
+// Chains of 20,000 statements of several shapes: every abstract and description stays short, so
+// rendering the whole project takes time and memory in proportion to its size.
+TEST(ChainRenderingTest, EveryRenderingStaysShortWhateverTheChain) {
+    const int count = 20000;
+    struct Shape {
+        const char* label;
+        // The conclusion of statement `id` (ids 1 to count); the plan is count + 1.
+        std::function<int(int id)> conclusion;
+    };
+    const std::vector<Shape> shapes = {
+        {"a straight chain into the plan", [](int id) { return id + 1; }},
+        {"a ring through every statement", [](int id) { return id < count ? id + 1 : 1; }},
+        {"a chain into a ring of two", [](int id) { return id < count ? id + 1 : count - 1; }},
+        {"half of them conclude into one long chain",
+         [](int id) { return id <= count / 2 ? count / 2 + 1 + id % 100 : id + 1; }},
+        {"every statement concludes the one before", [](int id) { return id - 1; }},
+        {"a statement concluding itself", [](int id) { return id; }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.label);
+        SovelProject project;
+        add_competition(project, count + 2, "Budget", SovelTopic::hot);
+        add_plan(project, count + 1, "Build", count + 2, SovelTopic::warm);
+        for (int id = 1; id <= count; ++id)
+            add_statement(project, id, SovelTopic::hot, "Possibility", "Possible",
+                          shape.conclusion(id), {{count + 1, true}, {id % 7 + 1, false}});
+        add_scheme(project, count + 3, SovelTopic::cold, {1, count / 2, count});
+        // A row of the longest kind: depth statements shown whole, then the plan.
+        const std::size_t longest = (statement_chain_depth + 1) * 60;
+        std::size_t total = 0;
+        for (const auto& [id, topic] : project.topics) {
+            const std::string abstract = topic->abstract(id);
+            const std::string description = topic->description(id);
+            ASSERT_LE(abstract.size(), longest) << "abstract of " << id;
+            ASSERT_LE(description.size(), 4 * longest + 100) << "description of " << id;
+            total += abstract.size() + description.size();
+        }
+        EXPECT_LE(total, static_cast<std::size_t>(count) * 5 * longest);
+        // A statement far from the chain's end shows depth statements and names the next by id.
+        const std::string first = project.topics.at(count / 2 + 1)->abstract(count / 2 + 1);
+        EXPECT_EQ(first.rfind("#" + std::to_string(count / 2 + 1) + " Statement Hot ", 0), 0u);
     }
-    std::string text = abstract(100);
-    const std::string ending = "#5099 Statement Hot [P: Q] #100";
-    EXPECT_EQ(text.rfind("#100 Statement Hot [P: Q] #101 ", 0), 0u);
-    ASSERT_GE(text.size(), ending.size());
-    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Children and neighbours stay right when the topics change after they were first asked for: a
-// decode that replaces, retypes and removes topics, and topics added, replaced and removed in
-// `topics` directly.
+// decode that replaces, retypes and removes topics, topics added, replaced, removed, exchanged and
+// moved in `topics` directly, and the referring fields of stored topics changed in place.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/sovel_project.h"
@@ -142,6 +144,44 @@ TEST(TopicReferencesTest, AnswersFollowEveryChangeOfTheTopics) {
          },
          {2, 3, 4, 6},
          {1, 7, 8}},
+        {"a stored plan moved in place, untold",
+         [](SovelProject& project) {
+             dynamic_cast<SovelPlan&>(*project.topics.at(6)).competition = 1;
+         },
+         {2, 3, 4, 6},
+         {1, 7, 8}},
+        {"a member added to a stored union",
+         [](SovelProject& project) {
+             dynamic_cast<SovelUnion&>(*project.topics.at(4)).members.insert(6);
+         },
+         {2, 3, 4},
+         {4, 5, 7, 8}},
+        {"a stored scheme emptied",
+         [](SovelProject& project) {
+             dynamic_cast<SovelScheme&>(*project.topics.at(8)).propositions.clear();
+         },
+         {2, 3, 4},
+         {5, 7}},
+        {"a stored statement given other assumptions and conclusion",
+         [](SovelProject& project) {
+             auto& statement = dynamic_cast<SovelStatement&>(*project.topics.at(7));
+             statement.conclusion = 2;
+             statement.assumptions = {{3, true}};
+         },
+         {2, 3, 4},
+         {5, 8}},
+        {"two stored plans exchanged between their ids",
+         [](SovelProject& project) { std::swap(project.topics.at(2), project.topics.at(6)); },
+         {3, 4, 6},
+         {1, 7, 8}},
+        {"a stored plan moved to a new id",
+         [](SovelProject& project) {
+             auto node = project.topics.extract(2);
+             node.key() = 9;
+             project.topics.insert(std::move(node));
+         },
+         {3, 4, 9},
+         {5, 7, 8}},
         {"every topic cleared, then a competition and a child stored",
          [](SovelProject& project) {
              project.clear();
@@ -161,6 +201,41 @@ TEST(TopicReferencesTest, AnswersFollowEveryChangeOfTheTopics) {
         EXPECT_EQ(dynamic_cast<SovelCompetition&>(*project.topics.at(1)).get_children(1),
                   row.children_of_1);
         EXPECT_EQ(project.topics.at(6)->neighbor(6), row.neighbours_of_6);
+    }
+}
+
+// Once the index is built, the version moves when a referring field of a topic it was built from
+// changes, and only then: a preview that points to the project, as the editors build them, leaves
+// it alone.
+TEST(TopicReferencesTest, TheVersionMovesWithEveryChangeOfAStoredTopicsReferences) {
+    SovelProject project;
+    project.decode(first_text);
+    expect_references_of(project);  // enough look-ups to build the index
+    SovelStatement preview;
+    preview.project = &project;
+    const uint64_t built = project.references_version();
+    preview.conclusion = 6;
+    preview.assumptions.insert({2, true});
+    dynamic_cast<SovelPlan&>(*project.topics.at(2)).competition = 1;  // the value it holds
+    EXPECT_EQ(project.references_version(), built);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"competition", [&] { dynamic_cast<SovelPlan&>(*project.topics.at(2)).competition = 5; }},
+        {"members", [&] { dynamic_cast<SovelUnion&>(*project.topics.at(4)).members.erase(3); }},
+        {"conclusion",
+         [&] { dynamic_cast<SovelStatement&>(*project.topics.at(7)).conclusion = 3; }},
+        {"assumptions",
+         [&] { dynamic_cast<SovelStatement&>(*project.topics.at(7)).assumptions.clear(); }},
+        {"propositions",
+         [&] { dynamic_cast<SovelScheme&>(*project.topics.at(8)).propositions = {2}; }},
+    };
+    for (const auto& [field, edit] : edits) {
+        SCOPED_TRACE(field);
+        expect_references_of(project);
+        const uint64_t before = project.references_version();
+        edit();
+        EXPECT_NE(project.references_version(), before);
+        expect_references_of(project);
     }
 }
 

@@ -97,8 +97,9 @@ TEST(CrashTest, KilledServerNeverLeavesAProjectFileMissingOrCut) {
 }
 
 // A server starting on a storage folder removes the temporary files that a killed server left
-// there, and nothing else: not projects, not backups, not the temporary files of a server that
-// still runs, nor anything else that lies there.
+// there, and nothing else: not projects, not backups, nor anything else that lies there. Under
+// the folder's lock no other server writes there, so a temporary file named with the id of a
+// process that runs (one in another process namespace, say) is a leftover too.
 TEST(CrashTest, TemporaryFilesOfAKilledServerAreRemovedAtTheNextStart) {
     support::TempDir storage;
     pid_t child = ::fork();
@@ -118,7 +119,7 @@ TEST(CrashTest, TemporaryFilesOfAKilledServerAreRemovedAtTheNextStart) {
         {".p.sovel.bak." + dead + "-2.wstmp", true},
         {"." + std::string(100, 'l') + "." + dead + "-3.wstmp", true},
         {"..sovel." + dead + "-4.wstmp", true},
-        {".p.sovel." + running + "-1.wstmp", false},
+        {".p.sovel." + running + "-1.wstmp", true},
         {"p.sovel", false},
         {"p.sovel.bak", false},
         {"notes.txt", false},

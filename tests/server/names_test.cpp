@@ -10,43 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/server/frames.h"
+#include "tests/server/server_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A server on a fresh storage folder, or on one that is missing, whose standard error goes to a
-// file.
-struct LoggingServer {
-    explicit LoggingServer(bool storage_exists = true)
-        : storage(root.path() + "/storage"), errors(root.path() + "/stderr.txt") {
-        if (storage_exists)
-            fs::create_directory(storage);
-        server =
-            std::make_unique<support::ServerProcess>(storage, support::ServerOptions{"", errors});
-    }
-
-    frames::Reply send(int code, const std::vector<uint32_t>& numbers,
-                       const std::vector<std::string>& strings) const {
-        return frames::send(server->port(), code, numbers, strings);
-    }
-    // A note, a new topic, and a rename and a temperature change of topic 1, to project `name`.
-    void send_changes(const std::string& name) const {
-        send(2, {}, {name, "alice", "note"});
-        send(5, {}, {name, "alice", "CHNew"});
-        send(6, {1}, {name, "alice", "Renamed"});
-        send(7, {1, 0}, {name, "alice"});
-    }
-    std::vector<std::string> lines() const {
-        return support::server_lines(support::read_file(errors));
-    }
-
-    support::TempDir root;
-    std::string storage;
-    std::string errors;
-    std::unique_ptr<support::ServerProcess> server;
-};
 
 // How a name longer than the lines show it appears in them.
 std::string shown_cut(char letter, size_t length) {
@@ -112,7 +81,7 @@ TEST(ProjectNames, AFileWhoseBackupNoFileCanHaveIsReadAndKeptAsItIs) {
 // Every line that carries a name from the network shows it in quotes, cut to 80 bytes, with the
 // bytes that could act on a terminal escaped: nothing a peer sends reaches the terminal as it is.
 TEST(ProjectNames, NamesOnStandardErrorAreEscapedAndCut) {
-    // The storage folder is missing, so every change ends in a line naming its project.
+    // The storage folder is gone, so every change ends in a line naming its project.
     LoggingServer server(false);
     struct Case {
         std::string name;

@@ -136,8 +136,9 @@ TEST_F(PeersTest, HalfClosedGetIsAnswered) {
 }
 
 TEST_F(PeersTest, PeerThatNeverReadsALargeReplyHoldsNobody) {
-    // Far more than the system's buffers hold for a connection whose peer does not read.
-    store("peers_large", "1.\n2.\n" + std::string(32 << 20, 'n') + "\n\n\n");
+    // More than the system's buffers hold for a connection whose peer does not read, within the
+    // bound of 8 MiB on a project file.
+    store("peers_large", "1.\n2.\n" + std::string(7 << 20, 'n') + "\n\n\n");
     Peer idle(server_->port());
     ASSERT_TRUE(idle.send(frames::request(1, {}, {"peers_large"})));
     std::this_thread::sleep_for(500ms);  // served, its reply stuck

@@ -47,3 +47,37 @@ class ServerTest : public ::testing::Test {
     inline static std::string storage_;
     inline static std::unique_ptr<support::ServerProcess> server_;
 };
+
+// A server on a fresh storage folder, or on one that is removed once the server listens, whose
+// standard error goes to a file.
+struct LoggingServer {
+    explicit LoggingServer(bool storage_exists = true)
+        : storage(root.path() + "/storage"), errors(root.path() + "/stderr.txt") {
+        std::filesystem::create_directory(storage);
+        server =
+            std::make_unique<support::ServerProcess>(storage, support::ServerOptions{"", errors});
+        if (!storage_exists)
+            std::filesystem::remove(storage);
+    }
+
+    frames::Reply send(int code, const std::vector<uint32_t>& numbers,
+                       const std::vector<std::string>& strings) const {
+        return frames::send(server->port(), code, numbers, strings);
+    }
+    // A note, a new topic, and a rename and a temperature change of topic 1, to project `name`.
+    void send_changes(const std::string& name) const {
+        send(2, {}, {name, "alice", "note"});
+        send(5, {}, {name, "alice", "CHNew"});
+        send(6, {1}, {name, "alice", "Renamed"});
+        send(7, {1, 0}, {name, "alice"});
+    }
+    std::string path(const std::string& name) const { return storage + "/" + name + ".sovel"; }
+    std::vector<std::string> lines() const {
+        return support::server_lines(support::read_file(errors));
+    }
+
+    support::TempDir root;
+    std::string storage;
+    std::string errors;
+    std::unique_ptr<support::ServerProcess> server;
+};

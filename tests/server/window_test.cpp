@@ -1,9 +1,11 @@
 // The server window in process, offscreen: its widgets, colours, the Select and Connect buttons,
 // and the command line as mainwindow_initialize reads it.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -225,11 +227,44 @@ TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
     EXPECT_NE(lines[0].find(std::to_string(port)), std::string::npos) << lines[0];
 }
 
+// A storage folder whose lock another server holds is not listened on: the controls stay
+// sensitive, one line names the folder, and once the lock is free Connect listens.
+TEST_F(WindowTest, StorageFolderInUseLeavesTheControlsSensitive) {
+    const support::TempDir folder;
+    const int holder = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    mainwindow_localstorage_input->setProperty(WSNlabelString, folder.path().c_str());
+    const int port = support::free_port();
+    mainwindow_port_input->setProperty(WSNlabelString, std::to_string(port).c_str());
+    StandardErrorCapture errors;
+    wstest::click(mainwindow_connect_button);
+    const std::vector<std::string> lines = support::server_lines(errors.text());
+
+    EXPECT_FALSE(listening());
+    EXPECT_FALSE(support::port_accepts(port));
+    EXPECT_EQ(controls_state(), "sensitive");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"" + folder.path() + "\" is in use by another server"),
+              std::string::npos)
+        << lines[0];
+
+    ::close(holder);
+    wstest::click(mainwindow_connect_button);
+    EXPECT_TRUE(listening());
+    EXPECT_EQ(controls_state(), "insensitive");
+}
+
 // The port field shows the command line's port text whole, longer than the field takes from the
 // user or not, and that text is what Connect uses; a port that cannot be listened on is said in
 // one line on standard error.
 TEST_F(WindowTest, CommandLine) {
     int port = support::free_port();
+    // Folders that exist: a server listens only on a storage folder whose lock it holds.
+    const support::TempDir folder;
+    const std::string projects = folder.path() + "/projects";
+    const std::string blanks = folder.path() + "/dir with blanks";
+    std::filesystem::create_directory(projects);
+    std::filesystem::create_directory(blanks);
     struct Case {
         std::vector<std::string> arguments;  // after the program's name
         std::string storage;
@@ -239,26 +274,18 @@ TEST_F(WindowTest, CommandLine) {
     };
     std::vector<Case> rows = {
         {{}, "", "6120", false, false},
-        {{"/data/projects"}, "/data/projects", "6120", false, false},
-        {{"/data/projects", "x"}, "/data/projects", "x", false, false},
-        {{"/data/projects", "0"}, "/data/projects", "0", false, false},
-        {{"/data/projects", "70000"}, "/data/projects", "70000", false, true},
-        {{"/data/projects", "123456"}, "/data/projects", "123456", false, true},
-        {{"/data/projects", std::to_string(port)},
-         "/data/projects",
-         std::to_string(port),
-         true,
-         false},
-        {{"/data/projects", "00" + std::to_string(port)},
-         "/data/projects",
+        {{projects}, projects, "6120", false, false},
+        {{projects, "x"}, projects, "x", false, false},
+        {{projects, "0"}, projects, "0", false, false},
+        {{projects, "70000"}, projects, "70000", false, true},
+        {{projects, "123456"}, projects, "123456", false, true},
+        {{projects, std::to_string(port)}, projects, std::to_string(port), true, false},
+        {{projects, "00" + std::to_string(port)},
+         projects,
          "00" + std::to_string(port),
          true,
          false},
-        {{"dir with blanks", std::to_string(port), "ignored"},
-         "dir with blanks",
-         std::to_string(port),
-         true,
-         false},
+        {{blanks, std::to_string(port), "ignored"}, blanks, std::to_string(port), true, false},
     };
     for (const Case& row : rows) {
         SetUp();

@@ -305,5 +305,45 @@ TEST(TreeList, CategoriesShowTheirRowsOnlyWhileOpenAndRowsKeepTheirNumbers) {
     delete window;
 }
 
+// A tree filled row by row reaches its view in one step, rows and their visibility alike, also
+// when the program never asks for a row's state and only the event loop runs.
+TEST(TreeList, AFillReachesTheViewInOneStep) {
+    auto* window = make<WSCmainWindow>(nullptr, "window");
+    auto* tree = make<WSCtreeList>(window, "tree");
+    auto* view = wsi::widget_of<QListView>(tree);
+    wstest::process_events();
+    int inserts = 0;
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, [&inserts] { ++inserts; });
+    // Categories of three rows; every other category closed.
+    const int categories = 400;
+    for (int category = 0; category < categories; ++category) {
+        tree->addItem("category", -1);
+        const long head = tree->getNum() - 1;
+        tree->setItemValue(head, 1, 0);
+        tree->setItemValue(head, 0, category % 2);
+        for (int row = 0; row < 2; ++row) {
+            tree->addItem("row", -1);
+            tree->setItemValue(tree->getNum() - 1, 1, 1);
+        }
+    }
+    wstest::process_events();
+    EXPECT_EQ(inserts, 1);
+    ASSERT_EQ(view->model()->rowCount(), 3 * categories);
+    for (int row = 0; row < 3 * categories; ++row) {
+        const bool open = (row / 3) % 2 != 0;
+        ASSERT_EQ(view->isRowHidden(row), row % 3 != 0 && !open) << row;
+    }
+    // Refilled with every category open.
+    tree->delAll();
+    for (int row = 0; row < 6; ++row) {
+        tree->addItem("again", -1);
+        tree->setItemValue(row, 1, row % 3 == 0 ? 0 : 1);
+    }
+    wstest::process_events();
+    for (int row = 0; row < 6; ++row)
+        EXPECT_FALSE(view->isRowHidden(row)) << row;
+    delete window;
+}
+
 }  // namespace
 }  // namespace toolkit_test

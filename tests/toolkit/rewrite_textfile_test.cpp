@@ -1,10 +1,12 @@
-// Replacing a settings file in place: what cannot be replaced stays as it was, with a reason.
+// Replacing a settings file in place, without a backup: what cannot be replaced stays as it was,
+// with a reason.
 
-#include "toolkit/core/rewrite_textfile.h"
+#include "toolkit/core/textfile.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,11 @@
 #include "tests/support/support.h"
 
 namespace {
+
+// The way the client writes its settings file.
+long rewrite(const std::string& path, const std::string& text, std::string* reason) {
+    return WSGFreplaceTextFile(path, text, WS_REPLACE_NO_BACKUP | WS_REPLACE_PRIVATE, reason);
+}
 
 TEST(RewriteTextFile, WhatCannotBeReplacedStaysAndTheReasonNamesIt) {
     struct Case {
@@ -44,7 +51,7 @@ TEST(RewriteTextFile, WhatCannotBeReplacedStaysAndTheReasonNamesIt) {
             listing_before += entry.path().filename().string() + " ";
         }
         std::string reason;
-        EXPECT_EQ(WSGFrewriteTextFile(folder.path() + "/settings", "new\n", &reason), -1);
+        EXPECT_EQ(rewrite(folder.path() + "/settings", "new\n", &reason), -1);
         EXPECT_NE(reason.find(c.reason_part), std::string::npos) << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
         std::string listing_after;
@@ -62,12 +69,16 @@ TEST(RewriteTextFile, AnAbsoluteLinkIsFollowedAndAWrittenFileReadsBackByteForByt
     ::chmod(target.c_str(), 0660);
     std::filesystem::create_symlink(target, folder.path() + "/settings");
     const std::string bytes = "caf\xC3\xA9\r\n\xFF\x01 end";
-    EXPECT_EQ(WSGFrewriteTextFile(folder.path() + "/settings", bytes, nullptr), 0);
+    EXPECT_EQ(rewrite(folder.path() + "/settings", bytes, nullptr), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/settings"));
     EXPECT_EQ(support::read_file(target), bytes);
     struct stat status {};
     ::stat(target.c_str(), &status);
     EXPECT_EQ(status.st_mode & 07777, 0660u);
+    // No backup is kept, beside the link or beside the file.
+    EXPECT_EQ(
+        support::snapshot(folder.path()),
+        (std::set<std::string>{target + "=" + bytes, folder.path() + "/settings->" + target}));
 }
 
 }  // namespace

@@ -327,8 +327,18 @@ TEST_F(SocketTest, ClientReadGathersUntilFullSilenceOrClose) {
              std::this_thread::sleep_for(100ms);
              reset_connection(fd);
          },
-         {50, 0},
+         {50, -1},
          50},
+        // A reset is no close: the bytes before it are read, and the reading then fails.
+        {"reset right after 50 bytes",
+         0,
+         [](int fd) {
+             send_bytes(fd, pattern(50));
+             reset_connection(fd);
+         },
+         {50, -1},
+         50},
+        {"reset without sending", 0, [](int fd) { reset_connection(fd); }, {-1}, 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

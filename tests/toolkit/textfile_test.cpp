@@ -20,7 +20,9 @@
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +35,11 @@ std::atomic<int> link_failure{0};
 // While not 0, linkat() fails with this error: ENOENT as without /proc, through which an unnamed
 // file is named.
 std::atomic<int> linkat_failure{0};
+// While not empty, rename() to this path fails with EIO.
+std::string rename_failure_to;
+// While not 0, renameat2() fails with this error: EINVAL as on a file system that cannot swap two
+// names.
+std::atomic<int> renameat2_failure{0};
 }  // namespace
 
 // Stands in for the C library's link() in this test program.
@@ -54,6 +61,27 @@ extern "C" int linkat(int from_directory, const char* from, int to_directory, co
     }
     using Linkat = int (*)(int, const char*, int, const char*, int);
     static const Linkat real = reinterpret_cast<Linkat>(::dlsym(RTLD_NEXT, "linkat"));
+    return real(from_directory, from, to_directory, to, flags);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (!rename_failure_to.empty() && rename_failure_to == to) {
+        errno = EIO;
+        return -1;
+    }
+    using Rename = int (*)(const char*, const char*);
+    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
+
+extern "C" int renameat2(int from_directory, const char* from, int to_directory, const char* to,
+                         unsigned int flags) noexcept {
+    if (int error = renameat2_failure.load()) {
+        errno = error;
+        return -1;
+    }
+    using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const Renameat2 real = reinterpret_cast<Renameat2>(::dlsym(RTLD_NEXT, "renameat2"));
     return real(from_directory, from, to_directory, to, flags);
 }
 
@@ -163,6 +191,21 @@ TEST_F(TextFileTest, ReadIntoTellsAMissingFileFromAnUnreadableOne) {
         // Reading a process's own memory from address 0 fails with an I/O error.
         {"an I/O error", path, [&] { fs::create_symlink("/proc/self/mem", path); },
          WSTextFileRead::unreadable, EIO},
+        // Neither waits for a writer nor reads without end.
+        {"a fifo", path, [&] { ::mkfifo(path.c_str(), 0600); }, WSTextFileRead::not_regular, 0},
+        {"a link to a device", path, [&] { fs::create_symlink("/dev/zero", path); },
+         WSTextFileRead::not_regular, 0},
+        {"a socket", path,
+         [&] {
+             const std::string bound = path;
+             int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             bound.copy(address.sun_path, sizeof address.sun_path - 1);
+             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+             ::close(fd);
+         },
+         WSTextFileRead::not_regular, 0},
     };
     // The superuser reads any file whatever its permissions.
     if (::geteuid() != 0) {
@@ -266,6 +309,27 @@ TEST_F(TextFileTest, ReadIntoReplacesTheContentWithTheWholeFile) {
     EXPECT_EQ(content, expected);
 }
 
+// A file above the caller's bound is refused, whole or by its start, and its content is not
+// taken.
+TEST_F(TextFileTest, FilesAboveTheBoundAreTooLarge) {
+    put(path, "0123456789");
+    struct Case {
+        size_t most;
+        WSTextFileRead expected;
+    };
+    for (const Case& row : {Case{9, WSTextFileRead::too_large}, Case{10, WSTextFileRead::read},
+                            Case{0, WSTextFileRead::too_large}}) {
+        SCOPED_TRACE(row.most);
+        std::string content = "previous";
+        EXPECT_EQ(WSGFreadTextFileInto(path.c_str(), content, row.most), row.expected);
+        EXPECT_EQ(content, row.expected == WSTextFileRead::read ? "0123456789" : "previous");
+        std::string start = "previous";
+        bool whole = false;
+        EXPECT_EQ(WSGFreadTextFileStart(path.c_str(), 4, start, whole, row.most), row.expected);
+        EXPECT_EQ(start, row.expected == WSTextFileRead::read ? "0123" : "previous");
+    }
+}
+
 TEST_F(TextFileTest, FirstWriteCreatesTheFileWithoutBackup) {
     EXPECT_EQ(replace(path, "A\n"), 0);
     EXPECT_EQ(get(path), "A\n");
@@ -355,6 +419,139 @@ TEST_F(TextFileTest, PermissionsOfAnExistingFileAreKeptAndANewFileFollowsTheUmas
     ::umask(previous);
     ASSERT_EQ(result, 0);
     EXPECT_EQ(fs::status(fresh).permissions(), static_cast<fs::perms>(0644));
+}
+
+// A link is followed: the file it names is replaced in its own folder, with its backup beside it,
+// and the link stays; relative links are taken from the link's own folder.
+TEST_F(TextFileTest, ReplaceFollowsALinkAndKeepsTheBackupBesideTheFileItNames) {
+    fs::create_directory(directory + "/real");
+    fs::create_directory(directory + "/storage");
+    const std::string real = directory + "/real/p.sovel";
+    const std::string link = directory + "/storage/p.sovel";
+    put(real, "A");
+    fs::create_symlink("../real/p.sovel", link);
+    ASSERT_EQ(replace(link, "B"), 0);
+    ASSERT_EQ(replace(link, "C"), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(get(real), "C");
+    EXPECT_EQ(get(real + ".bak"), "B");
+    EXPECT_EQ(get(link), "C");
+    std::set<std::string> in_storage;
+    for (const auto& entry : fs::directory_iterator(directory + "/storage"))
+        in_storage.insert(entry.path().filename().string());
+    EXPECT_EQ(in_storage, std::set<std::string>{"p.sovel"});
+}
+
+// A group-shared file stays shared: its group, its permissions and its owner stay, also in a
+// folder that passes its own group on to new files.
+TEST_F(TextFileTest, ReplaceKeepsTheGroupModeAndOwnerOfTheFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a file another owner and any group";
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        gid_t folder_group;  // the folder passes it on to new files when not 0
+    };
+    const Case cases[] = {
+        {"another owner and group", 2, 1, 0},
+        {"the process's own, in a folder of another group", 0, 0, 1},
+        {"another group, in a folder of a third", 0, 2, 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(backup);
+        ASSERT_EQ(::chown(directory.c_str(), 0, row.folder_group), 0);
+        ASSERT_EQ(::chmod(directory.c_str(), row.folder_group != 0 ? 02700 : 0700), 0);
+        put(path, "old");
+        ASSERT_EQ(::chown(path.c_str(), row.owner, row.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+        ASSERT_EQ(replace(path, "new"), 0);
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(get(path), "new");
+        EXPECT_EQ(status.st_mode & 07777, 02640u);
+        EXPECT_EQ(status.st_gid, row.group);
+        EXPECT_EQ(status.st_uid, row.owner);
+    }
+}
+
+// A writer killed between its two renames leaves the backup as a second link to the file. The next
+// replace keeps that as the backup, stores the new text and leaves no temporary file.
+TEST_F(TextFileTest, BackupThatIsTheFileItselfIsKeptAsTheBackup) {
+    put(path, "A");
+    ASSERT_EQ(::link(path.c_str(), backup.c_str()), 0);
+    ASSERT_EQ(replace(path, "B"), 0);
+    EXPECT_EQ(get(path), "B");
+    EXPECT_EQ(get(backup), "A");
+    EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
+    ASSERT_EQ(replace(path, "C"), 0);
+    EXPECT_EQ(get(backup), "B");
+    EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
+}
+
+// When the very last step fails, the backup is put back as it was: the one before, or none. Only a
+// file system that cannot swap two names leaves the backup holding the file's current content.
+TEST_F(TextFileTest, FailureOfTheLastRenamePutsTheBackupBack) {
+    struct Case {
+        const char* name;
+        bool had_backup;
+        int swap_failure;          // renameat2's error
+        const char* backup_after;  // null: no backup
+    };
+    const Case cases[] = {
+        {"a backup before", true, 0, "A"},
+        {"no backup before", false, 0, nullptr},
+        {"no name swapping", true, EINVAL, "B"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(backup);
+        if (row.had_backup)
+            put(backup, "A");
+        put(path, "B");
+        const std::set<std::string> before = names();
+        rename_failure_to = path;
+        renameat2_failure = row.swap_failure;
+        errno = 0;
+        long result = replace(path, "C");
+        int error = errno;
+        rename_failure_to.clear();
+        renameat2_failure = 0;
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(error, EIO);
+        EXPECT_EQ(get(path), "B");
+        if (row.backup_after != nullptr)
+            EXPECT_EQ(get(backup), row.backup_after);
+        else
+            EXPECT_FALSE(fs::exists(backup));
+        EXPECT_EQ(names(), before) << "a temporary file was left behind";
+    }
+}
+
+// What is not a regular file is refused before anything is written, and nothing waits.
+TEST_F(TextFileTest, ReplaceRefusesWhatIsNotARegularFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* reason_part;
+    };
+    const std::vector<Case> cases = {
+        {"a fifo", [&] { ::mkfifo(path.c_str(), 0600); }, "not a regular file"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", path); },
+         "not a regular file"},
+        {"a folder", [&] { fs::create_directory(path); }, "Is a directory"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(path);
+        row.arrange();
+        const std::set<std::string> before = names();
+        std::string reason;
+        EXPECT_EQ(WSGFreplaceTextFile(path.c_str(), "x", 0, &reason), -1);
+        EXPECT_NE(reason.find(row.reason_part), std::string::npos) << reason;
+        EXPECT_EQ(names(), before);
+    }
 }
 
 TEST_F(TextFileTest, FailuresLeaveFileAndBackupAsTheyWere) {
@@ -449,27 +646,25 @@ TEST_F(TextFileTest, NamesThatLeaveNoRoomForTheBackupAreRefusedBeforeAnythingIsW
     EXPECT_EQ(names(), std::set<std::string>{std::string(253, 'g')});
 }
 
-// Only the temporary files of processes that no longer run, and those named with this process's
-// id (which keeps none between its replaces), are removed.
-TEST_F(TextFileTest, RemoveTemporaryFilesTakesOnlyThoseOfEndedProcesses) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    const std::string ended = std::to_string(child);
+// Every temporary file is removed, whatever process id it carries (the caller holds the folder's
+// lock, so none is in use), and nothing else.
+TEST_F(TextFileTest, RemoveTemporaryFilesTakesEveryTemporaryFileAndNothingElse) {
     const std::string self = std::to_string(::getpid());
     const std::string parent = std::to_string(::getppid());
-    const std::set<std::string> removed = {".a.sovel." + ended + "-1.wstmp",
-                                           ".a.sovel." + self + "-7.wstmp"};
-    const std::set<std::string> kept = {".a.sovel." + parent + "-1.wstmp", "a.sovel",
-                                        ".a.sovel." + ended + "-1.tmp",
-                                        "a.sovel." + ended + "-1.wstmp"};
+    const std::set<std::string> removed = {
+        ".a.sovel.999999999-1.wstmp", ".a.sovel." + self + "-7.wstmp",
+        ".a.sovel." + parent + "-1.wstmp", ".a.sovel.bak." + self + "-2.wstmp"};
+    const std::set<std::string> kept = {"a.sovel",
+                                        "a.sovel.bak",
+                                        ".a.sovel." + self + "-1.tmp",
+                                        "a.sovel." + self + "-1.wstmp",
+                                        ".a.sovel.0-1.wstmp",
+                                        ".a.sovel." + self + "-.wstmp"};
     for (const std::string& name : removed)
         put(directory + "/" + name, "x");
     for (const std::string& name : kept)
         put(directory + "/" + name, "x");
-    EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str()), 2);
+    EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str()), 4);
     EXPECT_EQ(names(), kept);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The steps that the toolkit's text file writers share (internal to toolkit/core): paths taken
-// apart, a descriptor written completely, a folder synced.
+// Steps of the toolkit's text file writer (internal to toolkit/core): paths taken apart, a
+// descriptor written completely, a folder synced.
 
 #include <cstddef>
 #include <string>

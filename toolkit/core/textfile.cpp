@@ -12,7 +12,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,24 +24,71 @@ using wsi::name_of;
 using wsi::sync_directory;
 using wsi::write_all;
 
-// Opens `path` for reading; -1 with errno set when it cannot.
-int open_for_reading(const std::string& path) {
+// ---- Reading -------------------------------------------------------------------------------
+
+// Whether a failed look or open means that nothing is there: no file of that name, a folder on
+// the way missing, or a name that no file can have here.
+bool means_missing(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
+
+// What `status` says about reading the file, with errno set for `unreadable`; `read` when it is a
+// regular file of at most `most` bytes.
+WSTextFileRead judge(const struct stat& status, size_t most) {
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return WSTextFileRead::unreadable;
+    }
+    if (!S_ISREG(status.st_mode))
+        return WSTextFileRead::not_regular;
+    if (status.st_size < 0 || static_cast<uintmax_t>(status.st_size) > most)
+        return WSTextFileRead::too_large;
+    return WSTextFileRead::read;
+}
+
+// Opens the regular file at `path` for reading and returns its descriptor, with its status in
+// `status`; -1 when it cannot, with `failure` telling why (and errno, for `unreadable`). What is
+// not a regular file is never opened when a look tells it first, and is opened without waiting
+// when it takes the file's place in between (a fifo waits for a writer otherwise).
+int open_regular(const std::string& path, size_t most, struct stat& status,
+                 WSTextFileRead& failure) {
+    auto failed = [&](int error) {
+        failure = means_missing(error) ? WSTextFileRead::missing : WSTextFileRead::unreadable;
+        errno = error;
+        return -1;
+    };
+    if (::stat(path.c_str(), &status) != 0)
+        return failed(errno);
+    failure = judge(status, most);
+    if (failure != WSTextFileRead::read)
+        return -1;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return failed(errno);
+    if (::fstat(fd, &status) != 0) {
+        int error = errno;
+        ::close(fd);
+        return failed(error);
+    }
+    failure = judge(status, most);
+    if (failure != WSTextFileRead::read) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
     return fd;
 }
 
 // Reads from `fd` into `content`, which holds nothing yet, up to the end of the file or `most`
-// bytes, whichever comes first; false on a read error (a directory included), with errno set. A
-// regular file's size tells how much room to make, so its bytes land in place in one read;
+// bytes, whichever comes first; false on a read error, with errno set. `size`, the file's size
+// when it was opened, tells how much room to make, so its bytes land in place in one read;
 // reading still goes on to the end of the file, in case it grew.
-bool read_up_to(int fd, std::string& content, size_t most) {
-    struct stat status;
-    size_t room = 65536;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0)
-        room = static_cast<size_t>(status.st_size) + 1;
+bool read_up_to(int fd, off_t size, std::string& content, size_t most) {
+    size_t room = size > 0 ? static_cast<size_t>(size) + 1 : 65536;
     size_t used = 0;
     bool ok = true;
     while (used < most) {
@@ -61,22 +107,157 @@ bool read_up_to(int fd, std::string& content, size_t most) {
     return ok;
 }
 
-// Reads the file at `path` into `content`, which holds nothing yet: all of it, or its first
-// `most` bytes. 0, or the errno of the failure.
-int read_file(const std::string& path, std::string& content, size_t most = SIZE_MAX) {
-    int fd = open_for_reading(path);
-    if (fd < 0)
-        return errno;
-    bool ok = read_up_to(fd, content, most);
-    int error = ok ? 0 : errno;
-    ::close(fd);
-    return error;
+// One more than `most`, so that a read of that many bytes tells whether a file goes beyond it.
+size_t one_more(size_t most) {
+    return most == SIZE_MAX ? most : most + 1;
 }
 
-// Whether the file at `path`, already known to be `text.size()` bytes long, holds exactly `text`.
-// Reads block by block and stops at the first difference.
+// Reads the regular file at `path` into `content`, which holds nothing yet: all of it, or its
+// first `count` bytes, refusing a file whose size is above `most`. `read`, or why not.
+WSTextFileRead read_file(const std::string& path, std::string& content, size_t count, size_t most) {
+    struct stat status;
+    WSTextFileRead failure;
+    int fd = open_regular(path, most, status, failure);
+    if (fd < 0)
+        return failure;
+    bool ok = read_up_to(fd, status.st_size, content, count);
+    int error = errno;
+    ::close(fd);
+    if (ok)
+        return WSTextFileRead::read;
+    errno = error;
+    return WSTextFileRead::unreadable;
+}
+
+// The result of a reading that failed with `result`, with one trace line naming the file; errno
+// stays as the failure left it.
+WSTextFileRead failed_reading(const WSCstring& path, WSTextFileRead result) {
+    const int error = errno;
+    if (result == WSTextFileRead::unreadable)
+        WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
+    else if (result == WSTextFileRead::not_regular)
+        WSGFtrace("textfile: %s is not a regular file\n", path.getString());
+    else if (result == WSTextFileRead::too_large)
+        WSGFtrace("textfile: %s is larger than allowed\n", path.getString());
+    errno = error;
+    return result;
+}
+
+// ---- Temporary files -----------------------------------------------------------------------
+
+constexpr char temporary_suffix[] = ".wstmp";
+
+// A new name for a temporary file beside `path`: hidden, short enough for long file names, and
+// carrying the process id, so that two processes never pick the same name. The id is taken once:
+// a forked child that repeats its parent's names only meets a name that is taken, and every
+// temporary name is claimed exclusively, so it moves on to the next one.
+std::string temporary_name(const std::string& path) {
+    static const std::string process = std::to_string(::getpid());
+    static unsigned long sequence = 0;
+    return directory_of(path) + "/." + name_of(path).substr(0, 100) + "." + process + "-" +
+           std::to_string(++sequence) + temporary_suffix;
+}
+
+// Whether `name` is one that temporary_name makes: "." + name + "." + process + "-" + sequence +
+// ".wstmp", the process and the sequence of digits only, the process above 0.
+bool is_temporary_name(std::string_view name) {
+    constexpr std::string_view suffix = temporary_suffix;
+    if (name.size() <= suffix.size() + 1 || name.front() != '.' ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return false;
+    name.remove_suffix(suffix.size());
+    size_t dash = name.find_last_not_of("0123456789");
+    if (dash == std::string_view::npos || name[dash] != '-' || dash + 1 == name.size())
+        return false;
+    size_t dot = name.find_last_not_of("0123456789", dash - 1);
+    if (dot == std::string_view::npos || dot == 0 || name[dot] != '.' || dot + 1 == dash ||
+        dash - dot - 1 > 9)
+        return false;
+    return std::strtol(std::string(name.substr(dot + 1, dash - dot - 1)).c_str(), nullptr, 10) > 0;
+}
+
+// Gives `temporary` a new temporary name beside `path` and makes something of that name with
+// `claim`, which fails with EEXIST when the name is taken; the next name is tried then, up to
+// 100 of them. False with errno set when nothing could be made.
+template <class Claim>
+bool claim_temporary(const std::string& path, std::string& temporary, Claim claim) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporary_name(path);
+        if (claim(temporary))
+            return true;
+        if (errno != EEXIST && errno != EINTR)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// ---- Replacing -----------------------------------------------------------------------------
+
+// Records why a replace failed: one line on the trace and in `*reason` (when asked for), and
+// errno := `error`. Returns false.
+bool failed(std::string* reason, const std::string& what, const std::string& path, int error,
+            const char* why = nullptr) {
+    std::string line = "cannot " + what + " " + path + ": " + (why ? why : std::strerror(error));
+    WSGFtrace("textfile: %s\n", line.c_str());
+    if (reason != nullptr)
+        *reason = std::move(line);
+    errno = error;
+    return false;
+}
+
+// Symbolic links followed at most, as the system does before it gives up with ELOOP.
+constexpr int max_links = 40;
+
+// The contents of the symbolic link at `path`, or false with errno set.
+bool read_link(const std::string& path, std::string& contents) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return false;
+        if (static_cast<size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(length));
+            contents = std::move(buffer);
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The file that `path` names once every symbolic link on it is followed (the path itself when it
+// is no link), with its status and whether it exists; a link naming nothing yet gives the path
+// that it names.
+bool resolve_links(const std::string& path, std::string& target, struct stat& status, bool& exists,
+                   std::string* reason) {
+    target = path;
+    for (int links = 0; links <= max_links; ++links) {
+        if (::lstat(target.c_str(), &status) != 0) {
+            exists = false;
+            return errno == ENOENT || failed(reason, "look at", target, errno);
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            exists = true;
+            return true;
+        }
+        std::string contents;
+        if (!read_link(target, contents))
+            return failed(reason, "read the link", target, errno);
+        target = !contents.empty() && contents[0] == '/' ? contents
+                                                         : directory_of(target) + "/" + contents;
+    }
+    return failed(reason, "follow the links of", path, ELOOP);
+}
+
+// Whether the file at `path`, already known to be a regular file of `text.size()` bytes, holds
+// exactly `text`. Reads block by block and stops at the first difference. (Opened without waiting:
+// should something else take the file's place meanwhile, nothing waits on it, and what it gives
+// is not the text.)
 bool holds_exactly(const std::string& path, const std::string& text) {
-    int fd = open_for_reading(path);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
     char block[65536];
@@ -108,133 +289,89 @@ bool holds_exactly(const std::string& path, const std::string& text) {
     return same;
 }
 
-constexpr char temporary_suffix[] = ".wstmp";
-
-// A new name for a temporary file beside `path`: hidden, short enough for long file names, and
-// carrying the process id, by which WSGFremoveTemporaryFiles tells the files of a process that
-// ended. The id is taken once: a forked child that repeats its parent's names only meets a name
-// that is taken, and every temporary name is claimed exclusively, so it moves on to the next one.
-std::string temporary_name(const std::string& path) {
-    static const std::string process = std::to_string(::getpid());
-    static unsigned long sequence = 0;
-    return directory_of(path) + "/." + name_of(path).substr(0, 100) + "." + process + "-" +
-           std::to_string(++sequence) + temporary_suffix;
+// Gives the new file `fd` the group, the permissions and, where the process may, the owner of the
+// file `old` that it replaces. The owner and group go first, since a change of them clears the
+// set-id bits. A group that the process cannot give (one it is not in) is left to the system.
+bool keep_attributes(int fd, const std::string& target, const struct stat& old) {
+    // Always asked for: a new file in a folder that passes on its group has that group, not the
+    // process's.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        WSGFtrace("textfile: cannot keep the group of %s: %s\n", target.c_str(),
+                  std::strerror(errno));
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-// The process id in a name that temporary_name made, or 0 when `name` is not such a name.
-pid_t temporary_owner(std::string_view name) {
-    constexpr std::string_view suffix = temporary_suffix;
-    if (name.size() <= suffix.size() + 1 || name.front() != '.' ||
-        name.substr(name.size() - suffix.size()) != suffix)
-        return 0;
-    name.remove_suffix(suffix.size());
-    // "." + process + "-" + sequence, each of digits only.
-    size_t dash = name.find_last_not_of("0123456789");
-    if (dash == std::string_view::npos || name[dash] != '-' || dash + 1 == name.size())
-        return 0;
-    size_t dot = name.find_last_not_of("0123456789", dash - 1);
-    if (dot == std::string_view::npos || dot == 0 || name[dot] != '.' || dot + 1 == dash ||
-        dash - dot - 1 > 9)
-        return 0;
-    long id = std::strtol(std::string(name.substr(dot + 1, dash - dot - 1)).c_str(), nullptr, 10);
-    return id > 0 ? static_cast<pid_t>(id) : 0;
-}
+// What a new file is made: with `old`, the attributes of the file it replaces; else `new_mode`.
+struct NewFile {
+    const struct stat* old;  // null for a file that does not exist yet
+    mode_t new_mode;
+};
 
-// Whether the process `id` still runs (or may: one of another user answers EPERM).
-bool process_runs(pid_t id) {
-    return ::kill(id, 0) == 0 || errno != ESRCH;
-}
-
-// A temporary file beside `path`: created exclusively so that it never takes over another file,
-// with `mode` filtered by the umask as any new file is. Returns its descriptor, or -1.
-int create_temporary(const std::string& path, mode_t mode, std::string& temporary) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = temporary_name(path);
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST && errno != EINTR)
-            return -1;
-    }
-    return -1;
-}
-
-// An unnamed new file in the directory of `path` (O_TMPFILE), with `mode` filtered by the umask;
-// -1 where the file system makes none.
-int create_unnamed(const std::string& path, mode_t mode) {
-    int fd;
-    do {
-        fd = ::open(directory_of(path).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Gives the unnamed file `fd` a temporary name beside `path`; errno tells why not.
-bool name_unnamed(int fd, const std::string& path, std::string& temporary) {
-    const std::string handle = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = temporary_name(path);
-        if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-// Writes `count` bytes completely into the new file `fd` and makes them durable; with `unnamed`,
-// then gives it a temporary name beside `target`. Closes `fd`. On failure nothing is left behind
-// and errno tells why.
+// Writes `count` bytes completely into the new file `fd`, gives it its attributes and makes them
+// durable; with `unnamed`, then gives it a temporary name beside `target`. Closes `fd`. On failure
+// nothing is left behind.
 bool fill_temporary(int fd, bool unnamed, const std::string& target, const char* bytes,
-                    size_t count, mode_t mode, bool keep_mode, std::string& temporary) {
+                    size_t count, const NewFile& file, std::string& temporary,
+                    std::string* reason) {
     bool ok = write_all(fd, bytes, count);
-    // An existing file keeps its permissions; the umask applies only to new files.
-    if (ok && keep_mode)
-        ok = ::fchmod(fd, mode) == 0;
+    if (ok && file.old != nullptr)
+        ok = keep_attributes(fd, target, *file.old);
     if (ok)
         ok = ::fsync(fd) == 0;
     bool named = !unnamed;
-    if (ok && unnamed)
-        ok = named = name_unnamed(fd, target, temporary);
-    int saved_errno = errno;
+    if (ok && unnamed) {
+        const std::string handle = "/proc/self/fd/" + std::to_string(fd);
+        ok = named = claim_temporary(target, temporary, [&](const std::string& name) {
+            return ::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                   0;
+        });
+    }
+    int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
-        saved_errno = errno;
+        error = errno;
     }
-    if (!ok) {
-        WSGFtrace("textfile: cannot write a temporary file beside %s: %s\n", target.c_str(),
-                  std::strerror(saved_errno));
-        if (named)
-            ::unlink(temporary.c_str());
-        errno = saved_errno;
-    }
-    return ok;
+    if (ok)
+        return true;
+    if (named)
+        ::unlink(temporary.c_str());
+    return failed(reason, "write a new file beside", target, error);
 }
 
 // Writes `count` bytes completely into a new temporary file beside `target` and makes them
 // durable. The file is written unnamed and named once its content is on disk, so that a process
-// killed while writing leaves nothing behind, and so that syncing it does not sync the directory
+// killed while writing leaves nothing behind, and so that syncing it does not sync the folder
 // as well (which a new name does on some file systems); where there are no unnamed files, or no
 // /proc to name one through, it is written under its temporary name from the start. On failure
-// nothing is left behind and errno tells why.
-bool write_temporary(const std::string& target, const char* bytes, size_t count, mode_t mode,
-                     bool keep_mode, std::string& temporary) {
-    const mode_t create_mode = keep_mode ? mode : 0666;
-    int unnamed = create_unnamed(target, create_mode);
+// nothing is left behind.
+bool write_temporary(const std::string& target, const char* bytes, size_t count,
+                     const NewFile& file, std::string& temporary, std::string* reason) {
+    // A file that takes another's place is private until it has that file's permissions.
+    const mode_t create_mode = file.old != nullptr ? S_IRUSR | S_IWUSR : file.new_mode;
+    int unnamed;
+    do {
+        unnamed =
+            ::open(directory_of(target).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, create_mode);
+    } while (unnamed < 0 && errno == EINTR);
     if (unnamed >= 0) {
-        if (fill_temporary(unnamed, true, target, bytes, count, mode, keep_mode, temporary))
+        std::string unnamed_reason;
+        if (fill_temporary(unnamed, true, target, bytes, count, file, temporary, &unnamed_reason))
             return true;
         // Naming needs /proc; anything else failed for good.
-        if (errno != ENOENT)
+        if (errno != ENOENT) {
+            if (reason != nullptr)
+                *reason = std::move(unnamed_reason);
             return false;
+        }
     }
-    int fd = create_temporary(target, create_mode, temporary);
-    if (fd < 0) {
-        WSGFtrace("textfile: cannot create a temporary file beside %s: %s\n", target.c_str(),
-                  std::strerror(errno));
-        return false;
-    }
-    return fill_temporary(fd, false, target, bytes, count, mode, keep_mode, temporary);
+    int fd = -1;
+    if (!claim_temporary(target, temporary, [&](const std::string& name) {
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+            return fd >= 0;
+        }))
+        return failed(reason, "create a new file beside", target, errno);
+    return fill_temporary(fd, false, target, bytes, count, file, temporary, reason);
 }
 
 bool link_is_unsupported(int error) {
@@ -242,72 +379,85 @@ bool link_is_unsupported(int error) {
            error == EMLINK || error == ENOSYS;
 }
 
-// Gives the file at `path` a second, temporary name beside `backup`; errno tells why not.
-bool link_temporary(const std::string& path, const std::string& backup, std::string& temporary) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = temporary_name(backup);
-        if (::link(path.c_str(), temporary.c_str()) == 0)
-            return true;
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-// A durable copy of `path` under a temporary name beside `backup`, where links are impossible.
-bool copy_temporary(const std::string& path, const std::string& backup, mode_t mode,
-                    std::string& temporary) {
+// The current file at `path` under a new temporary name beside `backup`: a second link to it, or
+// a synced copy where links are impossible.
+bool second_name(const std::string& path, const struct stat& status, const std::string& backup,
+                 std::string& temporary, std::string* reason) {
+    if (claim_temporary(backup, temporary, [&](const std::string& name) {
+            return ::link(path.c_str(), name.c_str()) == 0;
+        }))
+        return true;
+    if (!link_is_unsupported(errno))
+        return failed(reason, "back up", path, errno);
     std::string content;
-    return read_file(path, content) == 0 &&
-           write_temporary(backup, content.data(), content.size(), mode, true, temporary);
+    if (read_file(path, content, SIZE_MAX, SIZE_MAX) != WSTextFileRead::read)
+        return failed(reason, "back up", path, errno);
+    return write_temporary(backup, content.data(), content.size(), NewFile{&status, 0}, temporary,
+                           reason);
 }
 
-// Makes the current file at `path` the backup, replacing an older one. The new backup is complete
-// under a temporary name, then takes the backup's name in one rename, so there is a backup at
-// every moment and a failure leaves the old one in place. (The renamed file is the current file,
-// whose content is already on disk, so the rename over an existing name starts no writeback.)
-bool make_backup(const std::string& path, const std::string& backup, mode_t mode) {
+// How the backup was renewed, so that a failure of the step after it can undo it.
+struct Renewal {
+    bool created = false;    // there was no backup before
+    std::string old_backup;  // the previous backup, kept under a temporary name until the end
+};
+
+// Makes the current file at `path` the backup, in place of an older one. The new backup is
+// complete under a temporary name, then takes the backup's name in one step, so there is a
+// backup at every moment and a failure leaves the old one in place; where the file system can,
+// the step swaps the two names, so that the old backup can still be put back. (The renamed file
+// is the current file, whose content is already on disk, so the rename starts no writeback.)
+bool renew_backup(const std::string& path, const struct stat& status, const std::string& backup,
+                  Renewal& renewal, std::string* reason) {
+    struct stat old;
+    bool had_backup = ::lstat(backup.c_str(), &old) == 0;
+    if (!had_backup && errno != ENOENT)
+        return failed(reason, "look at", backup, errno);
+    if (had_backup && S_ISREG(old.st_mode) && old.st_dev == status.st_dev &&
+        old.st_ino == status.st_ino)
+        return true;
     std::string temporary;
-    if (!link_temporary(path, backup, temporary) &&
-        (!link_is_unsupported(errno) || !copy_temporary(path, backup, mode, temporary))) {
-        WSGFtrace("textfile: cannot back up %s: %s\n", path.c_str(), std::strerror(errno));
+    if (!second_name(path, status, backup, temporary, reason))
         return false;
+    if (had_backup && (S_ISREG(old.st_mode) || S_ISLNK(old.st_mode))) {
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, backup.c_str(), RENAME_EXCHANGE) ==
+            0) {
+            renewal.old_backup = std::move(temporary);
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+            int error = errno;
+            ::unlink(temporary.c_str());
+            return failed(reason, "replace", backup, error);
+        }
     }
     if (::rename(temporary.c_str(), backup.c_str()) != 0) {
         int error = errno;
-        WSGFtrace("textfile: cannot replace %s: %s\n", backup.c_str(), std::strerror(error));
         ::unlink(temporary.c_str());
-        errno = error;
-        return false;
+        return failed(reason, "replace", backup, error);
     }
+    renewal.created = !had_backup;
     return true;
 }
 
-// Whether a failed open or read means that nothing is there: no file of that name, a folder on the
-// way missing, or a name that no file can have here.
-bool means_missing(int error) {
-    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
-}
-
-// The result of a reading that failed with `error` (not 0): missing, or unreadable with one trace
-// line naming the file and errno set to `error`.
-WSTextFileRead failed_reading(const WSCstring& path, int error) {
-    if (means_missing(error))
-        return WSTextFileRead::missing;
-    WSGFtrace("textfile: cannot read %s: %s\n", path.getString(), std::strerror(error));
-    errno = error;
-    return WSTextFileRead::unreadable;
+// Puts back the backup as it was before renew_backup.
+void undo(const Renewal& renewal, const std::string& backup) {
+    if (!renewal.old_backup.empty())
+        ::rename(renewal.old_backup.c_str(), backup.c_str());
+    else if (renewal.created)
+        ::unlink(backup.c_str());
 }
 
 }  // namespace
 
-WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content) {
+WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content, size_t most) {
     std::string read_content;
-    int error = read_file(path.str(), read_content);
-    if (error != 0)
-        return failed_reading(path, error);
+    WSTextFileRead result = read_file(path.str(), read_content, one_more(most), most);
+    if (result == WSTextFileRead::read && read_content.size() > most)
+        result = WSTextFileRead::too_large;  // it grew after its size was looked at
+    if (result != WSTextFileRead::read)
+        return failed_reading(path, result);
     size_t end = read_content.find('\0');
-    WSTextFileRead result = WSTextFileRead::read;
     if (end != std::string::npos) {
         read_content.resize(end);
         result = WSTextFileRead::cut;
@@ -317,12 +467,12 @@ WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content)
 }
 
 WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::string& content,
-                                     bool& whole) {
+                                     bool& whole, size_t most) {
     // One byte beyond the limit tells whether the file goes on.
     std::string start;
-    int error = read_file(path.str(), start, limit + 1);
-    if (error != 0)
-        return failed_reading(path, error);
+    WSTextFileRead result = read_file(path.str(), start, one_more(limit), most);
+    if (result != WSTextFileRead::read)
+        return failed_reading(path, result);
     size_t end = start.find('\0');
     bool ends = end != std::string::npos || start.size() <= limit;
     if (end != std::string::npos)
@@ -342,54 +492,59 @@ WSCstring* WSGFreadTextFile(const WSCstring& path, long /*encoding*/) {
     return new WSCstring(content);
 }
 
-long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value, long /*flags*/) {
-    const std::string path(path_text);
+long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value, long flags,
+                         std::string* reason) {
     const std::string& text = text_value.str();
-
+    std::string target;
     struct stat status;
-    bool exists = ::stat(path.c_str(), &status) == 0;
-    if (!exists && errno != ENOENT) {
-        WSGFtrace("textfile: cannot reach %s: %s\n", path.c_str(), std::strerror(errno));
+    bool exists = false;
+    if (!resolve_links(path_text.str(), target, status, exists, reason))
         return -1;
-    }
     if (exists && !S_ISREG(status.st_mode)) {
-        WSGFtrace("textfile: %s is not a regular file\n", path.c_str());
-        errno = EISDIR;
+        if (S_ISDIR(status.st_mode))
+            failed(reason, "replace", target, EISDIR);
+        else
+            failed(reason, "replace", target, EINVAL, "not a regular file");
         return -1;
     }
+    const bool keep_backup = (flags & WS_REPLACE_NO_BACKUP) == 0;
+    const std::string backup = target + ".bak";
     // A file whose backup cannot have its name could be created now but never replaced. (Where the
     // file exists, the backup step meets the same error before anything changes.)
     struct stat backup_status;
-    if (!exists && ::lstat((path + ".bak").c_str(), &backup_status) != 0 && errno != ENOENT) {
-        WSGFtrace("textfile: cannot keep a backup of %s: %s\n", path.c_str(), std::strerror(errno));
+    if (keep_backup && !exists && ::lstat(backup.c_str(), &backup_status) != 0 && errno != ENOENT) {
+        failed(reason, "keep a backup of", target, errno);
         return -1;
     }
     // Only a file of the same size can hold the same text; only then is it read.
-    if (exists && static_cast<size_t>(status.st_size) == text.size() && holds_exactly(path, text))
+    if (exists && static_cast<size_t>(status.st_size) == text.size() && holds_exactly(target, text))
         return 0;
 
     // The new text is complete and durable before anything else changes, so a crash or a full
     // disk leaves the old version, never a missing or cut file, under the file's name.
+    const NewFile file{exists ? &status : nullptr,
+                       (flags & WS_REPLACE_PRIVATE) != 0 ? mode_t{0600} : mode_t{0666}};
     std::string temporary;
-    mode_t mode = exists ? (status.st_mode & 07777) : 0666;
-    if (!write_temporary(path, text.data(), text.size(), mode, exists, temporary))
+    if (!write_temporary(target, text.data(), text.size(), file, temporary, reason))
         return -1;
 
-    if (exists && !make_backup(path, path + ".bak", mode)) {
+    Renewal renewal;
+    if (exists && keep_backup && !renew_backup(target, status, backup, renewal, reason)) {
         int error = errno;
         ::unlink(temporary.c_str());
         errno = error;
         return -1;
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int error = errno;
-        WSGFtrace("textfile: cannot move %s to %s: %s\n", temporary.c_str(), path.c_str(),
-                  std::strerror(error));
+        undo(renewal, backup);
         ::unlink(temporary.c_str());
-        errno = error;
+        failed(reason, "replace", target, error);
         return -1;
     }
-    sync_directory(directory_of(path));
+    if (!renewal.old_backup.empty())
+        ::unlink(renewal.old_backup.c_str());
+    sync_directory(directory_of(target));
     return 0;
 }
 
@@ -400,11 +555,9 @@ long WSGFremoveTemporaryFiles(const WSCstring& directory_text) {
         WSGFtrace("textfile: cannot list %s: %s\n", directory.c_str(), std::strerror(errno));
         return 0;
     }
-    const pid_t self = ::getpid();
     long removed = 0;
     while (const dirent* entry = ::readdir(folder)) {
-        pid_t owner = temporary_owner(entry->d_name);
-        if (owner == 0 || (owner != self && process_runs(owner)))
+        if (!is_temporary_name(entry->d_name))
             continue;
         struct stat status;
         if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "toolkit/core/strings.h"
@@ -10,9 +12,14 @@
 // The environment variable that switches WSGFtrace on when it is set to a non-empty value.
 inline constexpr char WS_TRACE_VARIABLE[] = "SOVEL_TRACE";
 
+// Only regular files are read: a path that names anything else (a fifo, a device, a socket, a
+// folder), also through symbolic links, is never read from, and nothing here waits for a writer
+// or reads without bound.
+
 // Reads the file at `path`. Returns a new string, owned by the caller, holding the content up to
-// its first 0x00 byte, or null when the file cannot be opened or read (a directory included).
-// Every `encoding` (-2, the application default, or 16, UTF-8) passes the bytes unchanged.
+// its first 0x00 byte, or null when the file cannot be opened or read (a directory, a fifo or a
+// device included). Every `encoding` (-2, the application default, or 16, UTF-8) passes the bytes
+// unchanged.
 WSCstring* WSGFreadTextFile(const WSCstring& path, long encoding);
 
 // How a read of a whole text file ended.
@@ -21,47 +28,69 @@ enum class WSTextFileRead {
     cut,         // the content was read up to a 0x00 byte that the file holds; the rest is left out
     missing,     // nothing is there: no file of that name, a folder on the way is missing, or the
                  // name is one that no file can have here (too long for the file system)
-    unreadable,  // something is there that cannot be read: no permission, a directory, an I/O error
+    unreadable,  // a file or folder is there that cannot be read: no permission, a directory
+                 // (errno EISDIR), an I/O error
+    not_regular,  // something other than a file or folder is there: a fifo, a device, a socket;
+                  // it is not read from
+    too_large,    // a file larger than the caller's bound is there; it is not read whole
 };
 
 // Reads the file at `path` as WSGFreadTextFile does, into `content` (replaced, up to the first 0x00
 // byte), and tells a missing file from one that is there but cannot be read, so that a caller
 // never mistakes an unreadable file for an empty one, and a file read whole from one cut at a
-// 0x00 byte. `content` changes only on `read` and `cut`; on `unreadable`, errno tells why.
-WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content);
+// 0x00 byte. A file of more than `most` bytes is `too_large`: at most `most` + 1 bytes of it are
+// read. `content` changes only on `read` and `cut`; on `unreadable`, errno tells why.
+WSTextFileRead WSGFreadTextFileInto(const WSCstring& path, std::string& content,
+                                    size_t most = SIZE_MAX);
 
 // Reads the start of the file at `path`: what WSGFreadTextFileInto would give, cut to at most
 // `limit` bytes, into `content`. `whole` tells whether that is the whole of what it would give.
 // Results and errno as for WSGFreadTextFileInto, except that a 0x00 byte gives `read` (the start
-// ends there, and `whole` is true); `content` and `whole` change only on `read`.
+// ends there, and `whole` is true), and that a file is `too_large` when its size says it holds
+// more than `most` bytes; `content` and `whole` change only on `read`.
 WSTextFileRead WSGFreadTextFileStart(const WSCstring& path, size_t limit, std::string& content,
-                                     bool& whole);
+                                     bool& whole, size_t most = SIZE_MAX);
 
-// Makes `text` the content of the file at `path` and keeps the previous content in
-// `path` + ".bak". When the file already holds exactly `text`, nothing is written and no backup
-// is made. Otherwise the new text is written completely and synced, as an unnamed file where the
-// file system allows it, and given a temporary name in the same directory; then the current file
-// (if any) gets a second link there (a synced copy where the file system has no links), which
-// replaces the older backup in one rename; then the temporary file is renamed over `path` and the
-// directory is synced. At every moment the file's name holds either the old or the new content,
-// complete, and once there is a backup there is one at every moment. A path whose backup name no
-// file can have here (too long for the file system) is refused before anything is written, also
-// while the file does not exist yet, so that a file is never created that could not be replaced
-// later. Returns 0 on success and -1 on failure, with errno telling why; on failure the file and
-// its backup keep their content and no temporary file is left. `flags` is 0, the only mode there
-// is.
+// Flags of WSGFreplaceTextFile; 0 is the toolkit's own mode: with a backup, a new file made as
+// any new file is (0666 less the umask).
+inline constexpr long WS_REPLACE_NO_BACKUP = 1;  // no ".bak" is kept or checked
+inline constexpr long WS_REPLACE_PRIVATE = 2;    // a new file is made 0600 (less the umask)
+
+// Makes `text` the content of the file at `path` and, unless `flags` holds WS_REPLACE_NO_BACKUP,
+// keeps the previous content in the file's name + ".bak". A symbolic link at `path` (or a chain
+// of them) is followed: the file that it names is replaced, in its own folder, with its backup
+// beside it, and the link stays a link; a link naming no file yet creates that file. When the
+// file already holds exactly `text`, nothing is written and no backup is made. Otherwise the new
+// text is written completely and synced, as an unnamed file where the file system allows it,
+// with the permissions, group and (where the process may give it) owner of the file it replaces,
+// and given a temporary name in the same folder; then the current file (if any) gets a second
+// link there (a synced copy where the file system has no links), which takes the backup's name;
+// then the temporary file is renamed over the file and the folder is synced. At every moment the
+// file's name holds either the old or the new content, complete, and once there is a backup
+// there is one at every moment. A backup that is already the file itself (a second link to it,
+// as a writer killed between its two renames leaves) already holds the previous content and is
+// kept as it is. A path whose backup name no file can have here (too long for the file system)
+// is refused before anything is written, also while the file does not exist yet, so that a file
+// is never created that could not be replaced later; so is a path that names anything but a
+// regular file.
+//
+// Returns 0 on success. On failure returns -1 with errno telling why and, when `reason` is not
+// null, one line in it saying what failed; the file keeps its content, no temporary file is
+// left, and the backup keeps its content too, except on a file system that cannot swap two names
+// in one step (then a failure of the very last rename leaves the backup holding the file's
+// current content, which the file holds as well).
 //
 // The temporary files are named "." + the file's name (cut to 100 bytes) + "." + the process id +
-// "-" + a sequence number + ".wstmp", in the file's directory.
-long WSGFreplaceTextFile(const WSCstring& path, const WSCstring& text, long flags);
+// "-" + a sequence number + ".wstmp", in the file's folder.
+long WSGFreplaceTextFile(const WSCstring& path, const WSCstring& text, long flags,
+                         std::string* reason = nullptr);
 
-// Removes from `directory` the temporary files of WSGFreplaceTextFile that a process left there
-// when it ended in the middle of a replace (killed, or the machine stopped): those named with the
-// id of a process that no longer runs, and those named with this process's own id (left by an
-// earlier process of the same id, since this one leaves none between its replaces). Touches only
-// regular files named as those temporary files, never the files they were replacing, their
-// backups, or anything else. Call it while this process is not replacing a file in `directory`
-// on another thread. Returns the number of files removed.
+// Removes from `directory` every temporary file of WSGFreplaceTextFile that lies there: the
+// leftovers of processes that ended in the middle of a replace (killed, or the machine stopped),
+// whatever process id they carry. Touches only regular files named as those temporary files,
+// never the files they were replacing, their backups, or anything else. Call it only while no
+// process replaces a file in `directory` (the caller holds the folder's lock, WSGFlockFolder).
+// Returns the number of files removed.
 long WSGFremoveTemporaryFiles(const WSCstring& directory);
 
 // Prints like printf to stderr, only when WS_TRACE_VARIABLE is set in the environment. Leaves

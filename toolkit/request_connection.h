@@ -27,7 +27,7 @@ struct RequestServer::Connection {
     std::size_t held = 0;  // the memory of the request, or of the reply, counted against the limits
     bool failed = false;   // a receive failed: nothing can be sent
     bool peer_ended = false;                 // the peer's end of stream has come
-    std::list<Connection*>::iterator place;  // in readers_ or leaving_
+    std::list<Connection*>::iterator place;  // in readers_, replying_ or lingering_
 };
 
 namespace request_engine {
@@ -40,6 +40,8 @@ inline constexpr std::chrono::seconds drop_report_interval{1};
 // How often the send queues of lingering connections are looked at: the system tells nothing
 // when a queue runs empty, nor about a peer that reads everything and keeps its connection.
 inline constexpr std::chrono::milliseconds linger_check_interval{100};
+// Lingering connections looked at after each request served.
+inline constexpr std::size_t lingering_sweep = 2;
 
 inline bool would_block(int failure) {
     return failure == EAGAIN || failure == EWOULDBLOCK;

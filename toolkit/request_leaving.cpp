@@ -42,7 +42,7 @@ void RequestServer::startReply(Connection* connection) {
     }
     connection->stage = Connection::Stage::replying;
     connection->deadline = Clock::now() + limits_.reply_time;
-    connection->place = leaving_.insert(leaving_.end(), connection);
+    connection->place = replying_.insert(replying_.end(), connection);
     connection->sent = 0;
     connection->held = connection->reply.capacity();
     held_reply_bytes_ += connection->held;
@@ -77,21 +77,22 @@ void RequestServer::sendReply(Connection* connection) {
 // A descriptor closed while the system still holds bytes of its reply leaves an orphan, which the
 // system resets, dropping those bytes, when it runs short of memory. The sending side is shut
 // instead (the peer sees the end of the reply at once), and the descriptor is kept until the
-// peer holds everything.
+// peer holds everything. Lingering connections are not watched: a peer ends its connection
+// soon after the end of its reply, and looking at the oldest few after each request served and
+// at all of them on a timer costs less than a watch for each.
 void RequestServer::startLingering(Connection* connection) {
     held_reply_bytes_ -= connection->held;
     connection->held = 0;
     connection->reply = {};
+    watch(connection, 0);
+    replying_.erase(connection->place);
     connection->stage = Connection::Stage::lingering;
-    ++lingering_;
+    connection->place = lingering_.insert(lingering_.end(), connection);
     ::shutdown(connection->fd, SHUT_WR);
-    // A peer that has ended its side may have all of it already; one that has not ends its side
-    // once it has read everything, and its end wakes the connection.
+    // A peer that ended its side before may hold all of it already.
     if (connection->peer_ended)
         linger(connection);
-    else
-        watch(connection, EPOLLIN);
-    if (connection->stage == Connection::Stage::lingering && !linger_timer_->isActive())
+    if (!lingering_.empty() && !linger_timer_->isActive())
         linger_timer_->start();
 }
 
@@ -113,33 +114,37 @@ void RequestServer::linger(Connection* connection) {
         connection->peer_ended = got == 0;
         break;
     }
-    if (reply_has_left(connection->fd)) {
+    if (reply_has_left(connection->fd))
         close(connection);
-        return;
-    }
-    // Once both sides have ended, epoll would report the connection at every turn: the timer
-    // alone looks at it then.
-    if (connection->peer_ended)
-        watch(connection, 0);
 }
 
-void RequestServer::checkLingering() {
-    for (auto it = leaving_.begin(); it != leaving_.end();) {
-        Connection* connection = *it++;
+// Looks at up to `count` lingering connections, the longest lingering first; those whose reply
+// has not left yet go to the end of the line.
+void RequestServer::sweepLingering(std::size_t count) {
+    for (; count > 0 && !lingering_.empty(); --count) {
+        Connection* connection = lingering_.front();
+        linger(connection);
         if (connection->stage == Connection::Stage::lingering)
-            linger(connection);
+            lingering_.splice(lingering_.end(), lingering_, connection->place);
     }
-    if (lingering_ == 0)
+    if (lingering_.empty())
         linger_timer_->stop();
 }
 
 void RequestServer::dropOldReplies(const Connection* keep) {
-    while ((held_reply_bytes_ > limits_.held_reply_bytes ||
-            leaving_.size() > limits_.replying_connections) &&
-           leaving_.front() != keep) {
-        drop(leaving_.front(), "the replies still leaving exceed " +
-                                   std::to_string(limits_.held_reply_bytes) + " bytes or " +
-                                   std::to_string(limits_.replying_connections) + " connections");
+    while (held_reply_bytes_ > limits_.held_reply_bytes ||
+           replying_.size() + lingering_.size() > limits_.replying_connections) {
+        // The reply leaving longest: replies have one deadline, so the earliest deadline.
+        Connection* oldest =
+            lingering_.empty() ? replying_.front()
+            : replying_.empty() || lingering_.front()->deadline <= replying_.front()->deadline
+                ? lingering_.front()
+                : replying_.front();
+        if (oldest == keep)
+            return;
+        drop(oldest, "the replies still leaving exceed " +
+                         std::to_string(limits_.held_reply_bytes) + " bytes or " +
+                         std::to_string(limits_.replying_connections) + " connections");
     }
 }
 
@@ -164,13 +169,15 @@ void RequestServer::expireDeadlines() {
         if (connection->deadline <= now)
             complete(connection);
     }
-    for (auto it = leaving_.begin(); it != leaving_.end();) {
-        Connection* connection = *it++;
-        if (connection->deadline <= now)
-            close(connection);
+    for (std::list<Connection*>* stage : {&replying_, &lingering_}) {
+        for (auto it = stage->begin(); it != stage->end();) {
+            Connection* connection = *it++;
+            if (connection->deadline <= now)
+                close(connection);
+        }
     }
     std::optional<Clock::time_point> earliest;
-    for (const std::list<Connection*>* stage : {&readers_, &leaving_}) {
+    for (const std::list<Connection*>* stage : {&readers_, &replying_, &lingering_}) {
         for (const Connection* connection : *stage) {
             if (!earliest || connection->deadline < *earliest)
                 earliest = connection->deadline;
@@ -221,12 +228,11 @@ void RequestServer::close(Connection* connection) {
             held_request_bytes_ -= connection->held;
             break;
         case Connection::Stage::replying:
-            leaving_.erase(connection->place);
+            replying_.erase(connection->place);
             held_reply_bytes_ -= connection->held;
             break;
         case Connection::Stage::lingering:
-            leaving_.erase(connection->place);
-            --lingering_;
+            lingering_.erase(connection->place);
             break;
         case Connection::Stage::closed:
             return;
@@ -241,7 +247,6 @@ void RequestServer::close(Connection* connection) {
     auto found = connections_.find(connection);
     closed_.push_back(std::move(found->second));
     connections_.erase(found);
-    schedule();
     // A descriptor is free again.
     resumeAccepting();
 }

@@ -126,7 +126,7 @@ RequestServer::RequestServer(std::string log_name, std::function<void()> serve)
                      [this] { expireDeadlines(); });
     linger_timer_->setInterval(linger_check_interval);
     QObject::connect(linger_timer_.get(), &QTimer::timeout, anchor_.get(),
-                     [this] { checkLingering(); });
+                     [this] { sweepLingering(lingering_.size()); });
     report_timer_->setSingleShot(true);
     QObject::connect(report_timer_.get(), &QTimer::timeout, anchor_.get(),
                      [this] { reportDrops(); });
@@ -236,8 +236,9 @@ void RequestServer::watch(Connection* connection, std::uint32_t events) {
 
 // One batch per call: while more are ready the notifier wakes again, after the other events of
 // the loop. Connections closed earlier in the batch are still there, marked closed, so that their
-// events are recognised and skipped.
+// events are recognised and skipped; a new batch names none of them.
 void RequestServer::handleEvents() {
+    closed_.clear();
     epoll_event events[event_batch];
     int count = ::epoll_wait(epoll_fd_, events, event_batch, 0);
     for (int i = 0; i < count; ++i) {
@@ -252,9 +253,6 @@ void RequestServer::handleEvents() {
                 break;
             case Connection::Stage::replying:
                 sendReply(connection);
-                break;
-            case Connection::Stage::lingering:
-                linger(connection);
                 break;
             default:
                 break;
@@ -476,6 +474,10 @@ void RequestServer::serveNext() {
     connection->request = BlockBuffer();
     connection->reply = std::exchange(reply_, {});
     startReply(connection);
+    sweepLingering(lingering_sweep);
+    // Requests that completed while a procedure ran an event loop of its own were left to this.
+    if (!waiting_.empty())
+        schedule();
 }
 
 long RequestServer::read(unsigned char* buffer, long count) {

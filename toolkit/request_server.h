@@ -24,11 +24,11 @@
 //              that write() gathers (reply_)
 //   replying   its descriptor, watched for output;     lingering, by sendReply(), once the
 //              the reply bytes the system has not yet  system has taken the last byte
-//              taken; a place in leaving_
-//   lingering  its descriptor, its sending side shut,  closed, by linger(), once the peer has
-//              watched for the peer's end; the system  every byte (the system's send queue is
-//              holds the rest of the reply; a place    empty) or has reset the connection
-//              in leaving_
+//              taken; a place in replying_
+//   lingering  its descriptor, its sending side shut,  closed, by linger(), once the peer holds
+//              not watched (sweepLingering() looks at  every byte, the end of the stream
+//              it); the system holds the rest of the   included, or has reset the connection
+//              reply; a place in lingering_
 //   closed     nothing: freed on the next turn of the event loop (a batch of events may still
 //              name it)
 //
@@ -151,7 +151,7 @@ class RequestServer {
     void dropOldReaders();
     void dropOldReplies(const Connection* keep);
     void expireDeadlines();
-    void checkLingering();
+    void sweepLingering(std::size_t count);
     void armDeadline(Clock::time_point deadline);
     void reportDrops();
     void schedule();
@@ -175,8 +175,8 @@ class RequestServer {
     std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
     std::list<Connection*> readers_;  // reading, oldest first (so earliest deadline first)
     std::map<std::uint64_t, Connection*> waiting_;  // waiting, by the order of accept
-    std::list<Connection*> leaving_;                // replying or lingering, oldest first
-    std::size_t lingering_ = 0;                     // of leaving_
+    std::list<Connection*> replying_;               // replying, oldest first
+    std::list<Connection*> lingering_;              // lingering, in the order they are looked at
     // Freed from the event loop, never while a batch of events may still name them.
     std::vector<std::unique_ptr<Connection>> closed_;
     std::uint64_t accepted_ = 0;

@@ -223,4 +223,27 @@ TEST_F(RequestServerTest, EveryDropIsCountedInAReport) {
     EXPECT_EQ(reported, dropped) << log;
 }
 
+// WSNtimeout in seconds gives both deadlines; 0 or less the defaults, and past a day a day.
+TEST_F(RequestServerTest, TimeoutGivesBothDeadlinesUpToADay) {
+    struct Case {
+        long timeout;
+        std::chrono::seconds request, reply;
+    };
+    const Case cases[] = {
+        {0, wsi::request_deadline, wsi::reply_deadline},
+        {-3, wsi::request_deadline, wsi::reply_deadline},
+        {5, 5s, 5s},
+        {86400, 86400s, 86400s},
+        {30L * 86400, 86400s, 86400s},  // about 25 days and more would wrap the timers
+    };
+    auto server = make_server({});
+    ASSERT_NE(server, nullptr);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.timeout);
+        server->setPropertyV(WSNtimeout, row.timeout);
+        EXPECT_EQ(engine_->limits().request_time, row.request);
+        EXPECT_EQ(engine_->limits().reply_time, row.reply);
+    }
+}
+
 }  // namespace

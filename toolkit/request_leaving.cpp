@@ -135,11 +135,17 @@ void RequestServer::dropOldReplies(const Connection* keep) {
     while (held_reply_bytes_ > limits_.held_reply_bytes ||
            replying_.size() + lingering_.size() > limits_.replying_connections) {
         // The reply leaving longest: replies have one deadline, so the earliest deadline.
-        Connection* oldest =
-            lingering_.empty() ? replying_.front()
-            : replying_.empty() || lingering_.front()->deadline <= replying_.front()->deadline
-                ? lingering_.front()
-                : replying_.front();
+        // Replying connections are in that order; lingering ones are not, as they are looked at.
+        auto earlier = [](const Connection* a, const Connection* b) {
+            return a->deadline < b->deadline;
+        };
+        Connection* oldest = replying_.empty() ? nullptr : replying_.front();
+        if (!lingering_.empty()) {
+            Connection* lingering =
+                *std::min_element(lingering_.begin(), lingering_.end(), earlier);
+            if (oldest == nullptr || earlier(lingering, oldest))
+                oldest = lingering;
+        }
         if (oldest == keep)
             return;
         drop(oldest, "the replies still leaving exceed " +

@@ -347,12 +347,16 @@ void RequestServer::receive(Connection* connection) {
     for (;;) {
         if (budget == 0)
             return;
-        ssize_t got = ::recv(connection->fd, scratch_.data(), std::min(scratch_.size(), budget), 0);
+        const std::size_t asked = std::min(scratch_.size(), budget);
+        ssize_t got = ::recv(connection->fd, scratch_.data(), asked, 0);
         if (got > 0) {
             budget -= static_cast<std::size_t>(got);
             older_progress_ += counted ? static_cast<std::size_t>(got) : 0;
             if (!append(connection, scratch_.data(), static_cast<std::size_t>(got)))
                 return;
+            // Fewer bytes than asked for: the system had no more, so none are waiting.
+            if (static_cast<std::size_t>(got) < asked)
+                break;
             continue;
         }
         if (got < 0 && errno == EINTR)

@@ -14,6 +14,9 @@
 //
 //   stage      holds                                   next stage, by
 //   ---------  --------------------------------------  -----------------------------------------
+//   (listen    nothing: the peer waits in the system's  reading, by admit(), from
+//    queue)    listen queue                            acceptConnections() while the limits
+//                                                      leave room (makeRoomForNewConnection())
 //   reading    its descriptor, watched for input; the  waiting, by complete(): the request is
 //              request bytes so far; a place in        complete (see above), from receive() or
 //              readers_ (oldest first)                 expireDeadlines()

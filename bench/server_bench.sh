@@ -19,6 +19,9 @@
 #
 # usage: bench/server_bench.sh [OUTDIR]
 # env:   SOVEL_SERVER  the server binary (build/release/bin/sovel_server)
+#        SOVEL_SERVER_BEFORE  an earlier build of the server, to compare a change with: it serves
+#                      a copy of the same projects, and the unchanged get runs against it too,
+#                      in the same rounds (label "before")
 #        SOVEL_SHARED_BENCH  the shared bench folder with the yardsticks ($SOVEL_SHARED/bench, ../shared/bench)
 #        BENCH_BIN     where the yardsticks are built (~/.cache/sovel-bench/bin)
 #        ROUNDS (5)  CONCS ("1 8")
@@ -45,6 +48,9 @@ command -v nginx >/dev/null && HAVE_NGINX=1 ||
     echo "nginx missing (apt-get install -y nginx-light): its rows are left out" >&2
 
 PORT_FLOOR=${PORT_FLOOR:-18180}; PORT_NGINX=${PORT_NGINX:-18181}; PORT_SOVEL=${PORT_SOVEL:-18183}
+PORT_BEFORE=${PORT_BEFORE:-18184}
+BEFORE=${SOVEL_SERVER_BEFORE:-}
+[ -z "$BEFORE" ] || [ -x "$BEFORE" ] || { echo "no server at $BEFORE"; exit 2; }
 mkdir -p "$OUT"
 BASE=${DIR:-${TMPDIR:-/tmp}}
 WORK=$(mktemp -d "$BASE/sovel_server_bench.XXXXXX")
@@ -172,6 +178,11 @@ fi
 QT_QPA_PLATFORM=offscreen "$SERVER" "$STORAGE" "$PORT_SOVEL" 2>"$WORK/sovel.err" & PIDS+=($!)
 SOVEL_PID=$!
 wait_port "$PORT_SOVEL"
+if [ -n "$BEFORE" ]; then
+    cp -r "$STORAGE" "$WORK/storage_before"
+    QT_QPA_PLATFORM=offscreen "$BEFORE" "$WORK/storage_before" "$PORT_BEFORE" 2>"$WORK/before.err" & PIDS+=($!)
+    wait_port "$PORT_BEFORE"
+fi
 
 RAW=$OUT/server_raw.txt
 : > "$RAW"
@@ -221,6 +232,8 @@ for r in $(seq 1 "$ROUNDS"); do
             for c in $CONCS; do
                 record unchanged "$c" floor load -p "$PORT_FLOOR" -z f1k -c "$c" -n 6000 -t 4 -w 100 -e 1024
                 record unchanged "$c" sovel load -p "$PORT_SOVEL" -f "$REQ/unchanged.req" -c "$c" -n 6000 -t 4 -w 100 -e 1024
+                [ -z "$BEFORE" ] ||
+                    record unchanged "$c" before load -p "$PORT_BEFORE" -f "$REQ/unchanged.req" -c "$c" -n 6000 -t 4 -w 100 -e 1024
             done ;;
         unchanged_50k)
             for c in $CONCS; do

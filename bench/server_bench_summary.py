@@ -64,14 +64,23 @@ for case, yardstick, goal in (("unchanged", "floor", 0.5), ("get_100k", "floor",
         verdict = "met" if value >= goal else "BELOW"
         print(f"  {case:10} c={conc:<2} sovel / {yardstick:16} {value:5.2f}  (goal {goal})  {verdict}")
 
+
+def compare(case, label, base_case, base_label, title, goal, goal_text):
+    """Median of the per-round ratios of one row of the server to another, with its target."""
+    for conc in sorted({k[1] for k in figures if k[0] == case}, key=int):
+        rows = figures.get((case, conc, label), {})
+        base = figures.get((base_case, conc, base_label), {})
+        ratios = [rows[r][0] / base[r][0] for r in rows if r in base and base[r][0] > 0]
+        if ratios:
+            value = st.median(ratios)
+            verdict = "met" if value >= goal else "BELOW"
+            print(f"  {case:10} c={conc:<2} {title:29} {value:5.2f}  ({goal_text})  {verdict}")
+
+
+# The unchanged get against an earlier build of the server (SOVEL_SERVER_BEFORE), in the same
+# rounds: a change must not cost it more than a tenth.
+compare("unchanged", "sovel", "unchanged", "before", "sovel / the build before", 0.9, "goal 0.9")
 # An unchanged get of a 50 000-topic project against the unchanged get of a 1 KiB project: the
 # server answers it from the revision line, so it must not cost the reading of the project.
-for conc in sorted({k[1] for k in figures if k[0] == "unchanged_50k"}, key=int):
-    large = figures.get(("unchanged_50k", conc, "sovel"), {})
-    small = figures.get(("unchanged", conc, "sovel"), {})
-    ratios = [large[r][0] / small[r][0] for r in large if r in small and small[r][0] > 0]
-    if ratios:
-        value = st.median(ratios)
-        verdict = "met" if value >= 0.5 else "BELOW"
-        print(f"  {'unchanged_50k':10} c={conc:<2} sovel / sovel unchanged 1 KiB {value:5.2f}  "
-              f"(goal 0.5, within 2x)  {verdict}")
+compare("unchanged_50k", "sovel", "unchanged", "sovel", "sovel / sovel unchanged 1 KiB", 0.5,
+        "goal 0.5, within 2x")

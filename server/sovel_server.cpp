@@ -1,9 +1,11 @@
 // Start-up of sovel_server: the toolkit is prepared at static initialisation; `main` (main.cpp)
 // then hands over to _win_main, which runs the init handlers below in registration order.
+#include <algorithm>
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sys/resource.h>
 
 #include "server/main_window.h"
 #include "toolkit/WS.h"
@@ -53,9 +55,26 @@ void keep_request_memory() {
 #endif
 }
 
+// Every open connection takes a descriptor, and the server socket takes as many connections as
+// the descriptor limit leaves beside a reserve for the procedures' own files; a soft limit of
+// 1024 (a common default) would cap them far below what the socket takes otherwise. The hard
+// limit stays as the system set it.
+void raise_descriptor_limit() {
+    constexpr rlim_t wanted = 8192;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    rlim_t raised = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(limit.rlim_max, wanted);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < raised) {
+        limit.rlim_cur = raised;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 struct ServerStartUp {
     ServerStartUp() {
         keep_request_memory();
+        raise_descriptor_limit();
         WSGFdeviceInitialize();
         WSGIappDev()->setInitHandler(_policy_init_);
         WSGIappDev()->setInitHandler(_font_init_);

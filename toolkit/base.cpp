@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include <QEvent>
 #include <QFrame>
@@ -486,10 +487,13 @@ void WSCbase::runBinding(std::size_t index) {
         function(this);
     } catch (...) {
         // The procedure may have destroyed this object or changed its bindings.
+        // Nothing here may allocate: the exception may be that memory ran out.
         bool known = wsi::is_live(this) && index < bindings_.size();
-        wsi::report_procedure_exception(WSGIappDev()->getInstanceName(),
-                                        known ? bindings_[index].procedure_name : "?",
-                                        known ? instance_name_ : "?");
+        constexpr std::string_view unknown = "?";
+        wsi::report_procedure_exception(
+            WSGIappDev()->getInstanceName(),
+            known ? std::string_view(bindings_[index].procedure_name) : unknown,
+            known ? std::string_view(instance_name_) : unknown);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace wsi {
@@ -23,16 +24,32 @@ class BlockBuffer {
     std::size_t capacity() const { return capacity_; }
     unsigned char back() const { return blocks_.back().bytes[last_used_ - 1]; }
 
-    // Appends all `count` bytes; on std::bad_alloc the buffer holds what it held before, in
-    // blocks that may have grown in number.
+    // Appends all `count` bytes, or none: on std::bad_alloc the buffer is as it was.
     void append(const unsigned char* bytes, std::size_t count) {
-        while (count > 0) {
-            if (blocks_.empty() || last_used_ == blocks_.back().size)
-                add_block(blocks_.empty() ? first_block(count) : block_size);
-            Block& last = blocks_.back();
-            std::size_t taken = std::min(count, last.size - last_used_);
-            std::memcpy(last.bytes.get() + last_used_, bytes, taken);
-            last_used_ += taken;
+        // The blocks the bytes need come first, so that a failure leaves nothing behind.
+        const std::size_t had_blocks = blocks_.size();
+        std::size_t room = had_blocks == 0 ? 0 : blocks_.back().size - last_used_;
+        std::size_t added = 0;
+        try {
+            while (room < count) {
+                std::size_t size = blocks_.empty() ? first_block(count) : block_size;
+                blocks_.push_back({std::make_unique_for_overwrite<unsigned char[]>(size), size});
+                room += size;
+                added += size;
+            }
+        } catch (const std::bad_alloc&) {
+            blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(had_blocks), blocks_.end());
+            throw;
+        }
+        capacity_ += added;
+        const bool last_has_room = had_blocks > 0 && last_used_ < blocks_[had_blocks - 1].size;
+        std::size_t index = last_has_room ? had_blocks - 1 : had_blocks;
+        std::size_t used = last_has_room ? last_used_ : 0;
+        for (; count > 0; ++index, used = 0) {
+            Block& block = blocks_[index];
+            std::size_t taken = std::min(count, block.size - used);
+            std::memcpy(block.bytes.get() + used, bytes, taken);
+            last_used_ = used + taken;
             size_ += taken;
             bytes += taken;
             count -= taken;
@@ -66,12 +83,6 @@ class BlockBuffer {
     static std::size_t first_block(std::size_t count) {
         std::size_t rounded = (count + first_block_step - 1) / first_block_step * first_block_step;
         return std::min(rounded, block_size);
-    }
-
-    void add_block(std::size_t size) {
-        blocks_.push_back({std::make_unique_for_overwrite<unsigned char[]>(size), size});
-        capacity_ += size;
-        last_used_ = 0;
     }
 
     std::vector<Block> blocks_;

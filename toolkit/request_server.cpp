@@ -5,17 +5,18 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "toolkit/block_buffer.h"
+#include "toolkit/request_connection.h"
 #include "toolkit/core/ports.h"
 #include "toolkit/core/procedures.h"
 
@@ -27,34 +28,15 @@
 namespace wsi {
 namespace {
 
+using namespace request_engine;
+
 // The system cuts the listen queue to its own maximum (net.core.somaxconn).
 constexpr int listen_backlog = 4096;
-constexpr std::size_t receive_block = 64 * 1024;
-// Bytes one connection may take per wake-up, so that a fast peer cannot starve the others; the
-// notifier wakes it again for the rest.
-constexpr std::size_t receive_budget = 256 * 1024;
 constexpr int accept_batch = 256;
 // Ready connections handled per wake-up; the notifier wakes again for the rest.
 constexpr int event_batch = 64;
 // How long accepting rests when the process has no descriptor left and no reader to drop.
 constexpr std::chrono::milliseconds descriptor_rest{100};
-// Descriptors wanted for the limits' connections in every stage, with room to spare.
-constexpr rlim_t wanted_descriptors = 8192;
-constexpr std::chrono::seconds drop_report_interval{1};
-
-// A soft descriptor limit of 1024 (a common default) would end accepting long before the
-// limits on connections do.
-void raise_descriptor_limit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return;
-    rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? wanted_descriptors
-                                                    : std::min(limit.rlim_max, wanted_descriptors);
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
-        limit.rlim_cur = wanted;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 // A listening socket on every local address: IPv6 taking IPv4 too, or IPv4 alone where the
 // system has no IPv6. -1 with `error` set when it cannot listen.
@@ -94,37 +76,43 @@ int open_listener(int port, std::string& error) {
     return fd;
 }
 
+// The descriptors this process has open now; 0 when it cannot tell.
+std::size_t open_descriptors() {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return 0;
+    std::size_t count = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(folder);
+    return count > 0 ? count - 1 : 0;  // less the folder's own
+}
+
+// As many connections as the descriptor limit in force leaves beside those open and the reserve.
+std::size_t connections_within_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::size_t{1} << 20;
+    const std::size_t allowed = limit.rlim_cur;
+    const std::size_t kept = open_descriptors() + descriptor_reserve;
+    return allowed > kept ? allowed - kept : 1;
+}
+
 bool out_of_descriptors(int failure) {
     return failure == EMFILE || failure == ENFILE || failure == ENOBUFS || failure == ENOMEM;
 }
 
-bool would_block(int failure) {
-    return failure == EAGAIN || failure == EWOULDBLOCK;
-}
-
 }  // namespace
-
-struct RequestServer::Connection {
-    enum class Stage { reading, waiting, serving, replying, closed };
-    int fd = -1;
-    std::uint64_t serial = 0;  // the order of accept
-    Stage stage = Stage::reading;
-    Clock::time_point deadline{};
-    // Watched for reading while reading, for writing while replying; not at all in between.
-    std::uint32_t watched = 0;
-    BlockBuffer request;
-    std::vector<unsigned char> reply;
-    std::size_t sent = 0;  // reply bytes handed to the system
-    std::size_t held = 0;  // the memory of the request, or of the reply, counted against the limits
-    bool failed = false;   // a receive failed: nothing can be sent
-    std::list<Connection*>::iterator place;  // in readers_ or replying_
-};
 
 RequestServer::RequestServer(std::string log_name, std::function<void()> serve)
     : log_name_(std::move(log_name)),
       serve_(std::move(serve)),
       scratch_(receive_block),
       deadline_timer_(std::make_unique<QTimer>()),
+      linger_timer_(std::make_unique<QTimer>()),
+      report_timer_(std::make_unique<QTimer>()),
       anchor_(std::make_unique<QObject>()) {
     epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
     if (epoll_fd_ >= 0) {
@@ -136,10 +124,18 @@ RequestServer::RequestServer(std::string log_name, std::function<void()> serve)
     deadline_timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(deadline_timer_.get(), &QTimer::timeout, anchor_.get(),
                      [this] { expireDeadlines(); });
+    linger_timer_->setInterval(linger_check_interval);
+    QObject::connect(linger_timer_.get(), &QTimer::timeout, anchor_.get(),
+                     [this] { sweepLingering(lingering_.size()); });
+    report_timer_->setSingleShot(true);
+    QObject::connect(report_timer_.get(), &QTimer::timeout, anchor_.get(),
+                     [this] { reportDrops(); });
 }
 
 RequestServer::~RequestServer() {
     anchor_.reset();
+    report_timer_.reset();
+    linger_timer_.reset();
     deadline_timer_.reset();
     events_notifier_.reset();
     stopListening();
@@ -149,6 +145,8 @@ RequestServer::~RequestServer() {
     }
     if (epoll_fd_ >= 0)
         ::close(epoll_fd_);
+    last_drop_report_ = {};
+    reportDrops();
 }
 
 void RequestServer::setLimits(const RequestLimits& limits) {
@@ -165,7 +163,6 @@ bool RequestServer::listen(long port, std::string& error) {
         error = "cannot watch connections: no epoll instance";
         return false;
     }
-    raise_descriptor_limit();
     int fd = open_listener(static_cast<int>(port), error);
     if (fd < 0)
         return false;
@@ -178,6 +175,8 @@ bool RequestServer::listen(long port, std::string& error) {
         return false;
     }
     listen_fd_ = fd;
+    connection_cap_ =
+        limits_.connections > 0 ? limits_.connections : connections_within_descriptor_limit();
     error.clear();
     return true;
 }
@@ -198,6 +197,7 @@ void RequestServer::watchListener(bool on) {
     ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &watch);
 }
 
+// Without a rest, accepting resumes when a connection closes or a waiting request is served.
 void RequestServer::pauseAccepting(std::chrono::milliseconds rest) {
     if (listen_fd_ < 0)
         return;
@@ -212,6 +212,13 @@ void RequestServer::resumeAccepting() {
         return;
     accepting_paused_ = false;
     watchListener(true);
+}
+
+// Whether a peer waits in the listen queue. accept4 cannot tell: with no descriptor left it
+// fails whether or not anyone waits.
+bool RequestServer::connectionWaiting() const {
+    pollfd listener{listen_fd_, POLLIN, 0};
+    return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
 }
 
 void RequestServer::watch(Connection* connection, std::uint32_t events) {
@@ -229,9 +236,9 @@ void RequestServer::watch(Connection* connection, std::uint32_t events) {
 
 // One batch per call: while more are ready the notifier wakes again, after the other events of
 // the loop. Connections closed earlier in the batch are still there, marked closed, so that their
-// events are recognised and skipped.
-std::size_t RequestServer::handleEvents(std::uint64_t older_than) {
-    std::size_t older_bytes = 0;
+// events are recognised and skipped; a new batch names none of them.
+void RequestServer::handleEvents() {
+    closed_.clear();
     epoll_event events[event_batch];
     int count = ::epoll_wait(epoll_fd_, events, event_batch, 0);
     for (int i = 0; i < count; ++i) {
@@ -240,24 +247,31 @@ std::size_t RequestServer::handleEvents(std::uint64_t older_than) {
             continue;
         }
         auto* connection = static_cast<Connection*>(events[i].data.ptr);
-        if (connection->stage == Connection::Stage::reading) {
-            const std::size_t before = connection->request.size();
-            receive(connection);
-            if (connection->serial < older_than) {
-                // A connection that completed or was dropped still counts, so that reading goes
-                // on while older requests are arriving.
-                const std::size_t after = connection->stage == Connection::Stage::reading
-                                              ? connection->request.size()
-                                              : before + 1;
-                older_bytes += after > before ? after - before : 0;
-            }
-        } else if (connection->stage == Connection::Stage::replying) {
-            sendReply(connection);
+        switch (connection->stage) {
+            case Connection::Stage::reading:
+                receive(connection);
+                break;
+            case Connection::Stage::replying:
+                sendReply(connection);
+                break;
+            default:
+                break;
         }
     }
-    return older_bytes;
 }
 
+// Handles one batch of events, and tells how much the connections taken before the one numbered
+// `older_than` progressed in it: the bytes they received, and one for each that completed or
+// failed on its end of stream.
+std::size_t RequestServer::readAhead(std::uint64_t older_than) {
+    count_older_than_ = older_than;
+    older_progress_ = 0;
+    handleEvents();
+    count_older_than_ = 0;
+    return older_progress_;
+}
+
+// reading: a new connection is taken while the limits leave room for it.
 void RequestServer::acceptConnections() {
     for (int taken = 0; taken < accept_batch; ++taken) {
         if (listen_fd_ < 0 || accepting_paused_)
@@ -267,52 +281,82 @@ void RequestServer::acceptConnections() {
             pauseAccepting(std::chrono::milliseconds{0});
             return;
         }
+        if (!makeRoomForNewConnection())
+            return;
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            int failure = errno;
-            if (would_block(failure))
-                return;
-            if (out_of_descriptors(failure)) {
-                if (readers_.empty()) {
-                    pauseAccepting(descriptor_rest);
-                    return;
-                }
-                drop(readers_.front(), "no descriptor is left for a new connection");
-            }
-            // Anything else (a peer that reset before it was taken, an interrupted call) ends
-            // that one connection, never the listener.
+        if (fd >= 0) {
+            admit(fd);
             continue;
         }
-        if (readers_.size() >= limits_.reading_connections && !readers_.empty())
-            drop(readers_.front(), "more than " + std::to_string(limits_.reading_connections) +
-                                       " connections are being read");
-        auto owned = std::make_unique<Connection>();
-        Connection* connection = owned.get();
-        connection->fd = fd;
-        connection->serial = ++accepted_;
-        connection->deadline = Clock::now() + limits_.request_time;
-        connection->place = readers_.insert(readers_.end(), connection);
-        connections_.emplace(connection, std::move(owned));
-        armDeadline(connection->deadline);
-        // The request has often arrived with the connection.
-        receive(connection);
-        if (connection->stage == Connection::Stage::reading)
-            watch(connection, EPOLLIN);
+        int failure = errno;
+        if (would_block(failure))
+            return;
+        if (out_of_descriptors(failure)) {
+            // Other descriptors of the process took more than the reserve.
+            if (readers_.empty() || !connectionWaiting()) {
+                pauseAccepting(descriptor_rest);
+                return;
+            }
+            drop(readers_.front(), "no descriptor is left for a new connection");
+        }
+        // Anything else (a peer that reset before it was taken, an interrupted call) ends that
+        // one connection, never the listener.
     }
+}
+
+// At a cap on connections, a peer waiting in the listen queue takes the place of the oldest
+// connection being read. False when no connection is to be taken now.
+bool RequestServer::makeRoomForNewConnection() {
+    const bool all_open = connections_.size() >= connection_cap_;
+    const bool all_reading = readers_.size() >= limits_.reading_connections;
+    if (!all_open && !all_reading)
+        return true;
+    if (!connectionWaiting())
+        return false;
+    if (readers_.empty()) {
+        pauseAccepting(std::chrono::milliseconds{0});
+        return false;
+    }
+    drop(readers_.front(), all_open
+                               ? "all " + std::to_string(connection_cap_) + " connections are open"
+                               : "more than " + std::to_string(limits_.reading_connections) +
+                                     " connections are being read");
+    return true;
+}
+
+void RequestServer::admit(int fd) {
+    auto owned = std::make_unique<Connection>();
+    Connection* connection = owned.get();
+    connection->fd = fd;
+    connection->serial = ++accepted_;
+    connection->deadline = Clock::now() + limits_.request_time;
+    connection->place = readers_.insert(readers_.end(), connection);
+    connections_.emplace(connection, std::move(owned));
+    armDeadline(connection->deadline);
+    // The request has often arrived with the connection.
+    receive(connection);
+    if (connection->stage == Connection::Stage::reading)
+        watch(connection, EPOLLIN);
 }
 
 void RequestServer::receive(Connection* connection) {
     if (connection->stage != Connection::Stage::reading)
         return;
+    const bool counted = connection->serial < count_older_than_;
     std::size_t budget = receive_budget;
     for (;;) {
         if (budget == 0)
             return;
-        ssize_t got = ::recv(connection->fd, scratch_.data(), std::min(scratch_.size(), budget), 0);
+        const std::size_t asked = std::min(scratch_.size(), budget);
+        ssize_t got = ::recv(connection->fd, scratch_.data(), asked, 0);
         if (got > 0) {
             budget -= static_cast<std::size_t>(got);
+            older_progress_ += counted ? static_cast<std::size_t>(got) : 0;
             if (!append(connection, scratch_.data(), static_cast<std::size_t>(got)))
                 return;
+            // Fewer bytes than asked for: the system had no more, so none are waiting.
+            if (static_cast<std::size_t>(got) < asked)
+                break;
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -320,6 +364,8 @@ void RequestServer::receive(Connection* connection) {
         if (got < 0 && would_block(errno))
             break;
         // The peer ended its sending side, or the connection failed: what came is the request.
+        older_progress_ += counted ? 1 : 0;
+        connection->peer_ended = got == 0;
         connection->failed = got < 0;
         complete(connection);
         return;
@@ -331,7 +377,9 @@ void RequestServer::receive(Connection* connection) {
 bool RequestServer::append(Connection* connection, const unsigned char* bytes, std::size_t count) {
     BlockBuffer& request = connection->request;
     if (request.size() + count > limits_.request_bytes) {
-        dropOversized(connection);
+        std::fprintf(stderr, "%s: dropped a request longer than %zu bytes\n", log_name_.c_str(),
+                     limits_.request_bytes);
+        close(connection);
         return false;
     }
     bool appended = true;
@@ -359,6 +407,7 @@ void RequestServer::dropOldReaders() {
                                    std::to_string(limits_.held_request_bytes) + " bytes");
 }
 
+// reading -> waiting
 void RequestServer::complete(Connection* connection) {
     readers_.erase(connection->place);
     connection->stage = Connection::Stage::waiting;
@@ -380,7 +429,8 @@ void RequestServer::schedule() {
         Qt::QueuedConnection);
 }
 
-// One request per turn of the event loop, so that reading and accepting go on between requests.
+// waiting -> serving -> replying. One request per turn of the event loop, so that reading and
+// accepting go on between requests.
 void RequestServer::serveNext() {
     closed_.clear();
     // A procedure that ran an event loop of its own must not see a second request inside it.
@@ -391,13 +441,11 @@ void RequestServer::serveNext() {
     // connection was taken first goes first. A change larger than one receive can still be
     // arriving when the get is complete, so reading goes on while older connections bring bytes,
     // bounded by one request's size in all: peers that stream without end hold nothing back.
-    std::size_t budget = limits_.request_bytes;
-    for (;;) {
-        const std::uint64_t first_waiting = waiting_.empty() ? 0 : waiting_.begin()->first;
-        const std::size_t older_bytes = handleEvents(first_waiting);
-        if (older_bytes == 0 || waiting_.empty() || older_bytes >= budget)
+    for (std::size_t budget = limits_.request_bytes; !waiting_.empty();) {
+        const std::size_t progress = readAhead(waiting_.begin()->first);
+        if (progress == 0 || progress >= budget)
             break;
-        budget -= older_bytes;
+        budget -= progress;
     }
     if (waiting_.empty())
         return;
@@ -418,7 +466,7 @@ void RequestServer::serveNext() {
     } catch (...) {
         serving_ = nullptr;
         reply_ = {};
-        close(connection, false);
+        close(connection);
         throw;
     }
     serving_ = nullptr;
@@ -430,6 +478,10 @@ void RequestServer::serveNext() {
     connection->request = BlockBuffer();
     connection->reply = std::exchange(reply_, {});
     startReply(connection);
+    sweepLingering(lingering_sweep);
+    // Requests that completed while a procedure ran an event loop of its own were left to this.
+    if (!waiting_.empty())
+        schedule();
 }
 
 long RequestServer::read(unsigned char* buffer, long count) {
@@ -454,161 +506,6 @@ long RequestServer::write(const unsigned char* bytes, long count) {
         return -1;
     }
     return count;
-}
-
-void RequestServer::startReply(Connection* connection) {
-    if (connection->reply.empty() || connection->failed) {
-        close(connection, true);
-        return;
-    }
-    connection->sent = 0;
-    sendReply(connection);
-}
-
-void RequestServer::sendReply(Connection* connection) {
-    std::vector<unsigned char>& reply = connection->reply;
-    while (connection->sent < reply.size()) {
-        ssize_t sent = ::send(connection->fd, reply.data() + connection->sent,
-                              reply.size() - connection->sent, MSG_NOSIGNAL);
-        if (sent > 0) {
-            connection->sent += static_cast<std::size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && would_block(errno)) {
-            if (connection->stage != Connection::Stage::replying)
-                startReplying(connection);
-            return;
-        }
-        close(connection, false);  // the peer is gone
-        return;
-    }
-    // The system sends what it holds after the close.
-    close(connection, true);
-}
-
-void RequestServer::startReplying(Connection* connection) {
-    connection->stage = Connection::Stage::replying;
-    connection->deadline = Clock::now() + limits_.reply_time;
-    connection->place = replying_.insert(replying_.end(), connection);
-    connection->held = connection->reply.capacity();
-    held_reply_bytes_ += connection->held;
-    watch(connection, EPOLLOUT);
-    armDeadline(connection->deadline);
-    dropOldReplies(connection);
-}
-
-void RequestServer::dropOldReplies(const Connection* keep) {
-    while ((held_reply_bytes_ > limits_.held_reply_bytes ||
-            replying_.size() > limits_.replying_connections) &&
-           replying_.front() != keep) {
-        drop(replying_.front(), "the replies still leaving exceed " +
-                                    std::to_string(limits_.held_reply_bytes) + " bytes or " +
-                                    std::to_string(limits_.replying_connections) + " connections");
-    }
-}
-
-void RequestServer::armDeadline(Clock::time_point deadline) {
-    if (deadline_timer_ == nullptr)
-        return;
-    if (deadline_timer_->isActive() && armed_for_ <= deadline)
-        return;
-    armed_for_ = deadline;
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    deadline_timer_->start(std::max(wait, std::chrono::milliseconds{0}));
-}
-
-void RequestServer::expireDeadlines() {
-    Clock::time_point now = Clock::now();
-    // A request whose time ran out is served with what arrived; a reply that did not leave in
-    // time is given up.
-    for (auto it = readers_.begin(); it != readers_.end();) {
-        Connection* connection = *it++;
-        if (connection->deadline <= now)
-            complete(connection);
-    }
-    for (auto it = replying_.begin(); it != replying_.end();) {
-        Connection* connection = *it++;
-        if (connection->deadline <= now)
-            close(connection, false);
-    }
-    std::optional<Clock::time_point> earliest;
-    for (const std::list<Connection*>* stage : {&readers_, &replying_}) {
-        for (const Connection* connection : *stage) {
-            if (!earliest || connection->deadline < *earliest)
-                earliest = connection->deadline;
-        }
-    }
-    if (earliest)
-        armDeadline(*earliest);
-}
-
-void RequestServer::dropOversized(Connection* connection) {
-    std::fprintf(stderr, "%s: dropped a request longer than %zu bytes\n", log_name_.c_str(),
-                 limits_.request_bytes);
-    close(connection, false);
-}
-
-// A flood of peers would turn one line per drop into a flood of lines: at most one a second,
-// counting the drops since the last one.
-void RequestServer::drop(Connection* connection, const std::string& reason) {
-    ++unreported_drops_;
-    Clock::time_point now = Clock::now();
-    if (now - last_drop_report_ >= drop_report_interval) {
-        std::fprintf(
-            stderr,
-            "%s: dropped %zu connection(s) to stay within its limits, the last because %s\n",
-            log_name_.c_str(), unreported_drops_, reason.c_str());
-        unreported_drops_ = 0;
-        last_drop_report_ = now;
-    }
-    close(connection, false);
-}
-
-void RequestServer::close(Connection* connection, bool graceful) {
-    switch (connection->stage) {
-        case Connection::Stage::reading:
-            readers_.erase(connection->place);
-            held_request_bytes_ -= connection->held;
-            break;
-        case Connection::Stage::waiting:
-            waiting_.erase(connection->serial);
-            held_request_bytes_ -= connection->held;
-            break;
-        case Connection::Stage::serving:
-            held_request_bytes_ -= connection->held;
-            break;
-        case Connection::Stage::replying:
-            replying_.erase(connection->place);
-            held_reply_bytes_ -= connection->held;
-            break;
-        case Connection::Stage::closed:
-            return;
-    }
-    connection->stage = Connection::Stage::closed;
-    connection->held = 0;
-    watch(connection, 0);
-    // Bytes left unread would make the system answer the close with a reset, which can destroy
-    // a reply the peer has not read yet.
-    if (graceful) {
-        for (std::size_t budget = receive_budget; budget > 0;) {
-            ssize_t got = ::recv(connection->fd, scratch_.data(), scratch_.size(), 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            budget -= std::min(budget, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(connection->fd);
-    connection->fd = -1;
-    connection->request = BlockBuffer();
-    connection->reply = {};
-    auto found = connections_.find(connection);
-    closed_.push_back(std::move(found->second));
-    connections_.erase(found);
-    schedule();
 }
 
 }  // namespace wsi

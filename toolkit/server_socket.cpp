@@ -1,5 +1,6 @@
 #include "toolkit/sockets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -79,8 +80,11 @@ void WSCvssocket::propertyChanged(std::string_view name, const WSCvariant& value
         wsi::RequestLimits limits = engine->limits();
         long seconds = value;
         if (seconds > 0) {
-            limits.request_time = std::chrono::seconds(seconds);
-            limits.reply_time = std::chrono::seconds(seconds);
+            // Past a day a deadline means none that matters, and a far larger one would overflow
+            // the clocks and timers that keep it.
+            auto deadline = std::min(std::chrono::seconds(seconds), wsi::longest_deadline);
+            limits.request_time = deadline;
+            limits.reply_time = deadline;
         } else {
             limits.request_time = wsi::request_deadline;
             limits.reply_time = wsi::reply_deadline;

@@ -61,20 +61,18 @@ class WSCvcsocket : public WSCbase {
 // taken first goes first, after what older connections have already received has been read (so
 // a change and the get that its client sends right after it are served in that order). The
 // activate procedures (trigger 2) run with read() and write() bound to the request; when they
-// return, what they wrote leaves in the background and the connection is closed once it has
-// left; when one of them ended by an exception, nothing is sent. A half-closed peer still gets
-// its reply.
+// return, what they wrote leaves in the background and the connection is closed once the peer
+// holds all of it (or has reset the connection); when one of them ended by an exception, nothing
+// is sent. A half-closed peer still gets its reply.
 //
 // WSNtimeout: a connection has WSNtimeout seconds from its accept to deliver its request, and
 // its reply as long to leave once the procedures have returned; past the first the request is
 // served with what arrived, past the second the connection is dropped. 0 means 10 seconds for
-// the request and 30 for the reply.
+// the request and 30 for the reply; a value above 86400 (a day) counts as 86400.
 //
-// Memory is bounded whatever the peers send: a request longer than 16 MiB is dropped at once
-// with one line on standard error; beyond 128 MiB held for requests or 1024 connections being
-// read the oldest connection still being read is dropped; beyond 1024 complete requests waiting
-// no new connection is taken until they are served; beyond 128 MiB or 1024 connections of
-// replies still leaving the reply that has been leaving longest is dropped.
+// What the server holds for its peers (memory, connections, descriptors) is bounded whatever
+// they send, by the limits of wsi::RequestLimits (toolkit/request_server.h); a descriptor reserve
+// is always left for the procedures' own files. Drops are reported on standard error.
 class WSCvssocket : public WSCbase {
   public:
     WSCvssocket(WSCbase* parent, const char* instance_name);

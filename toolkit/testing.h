@@ -1,6 +1,7 @@
 #pragma once
 // Test support for GUI tests of every area: starting the toolkit without its event loop, user
 // actions through the same Qt signals a person's input produces, and answers for modal boxes.
+// In the library toolkit_testing, which only tests link.
 
 #include <string>
 #include <vector>

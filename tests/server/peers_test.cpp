@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/server/peer.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
@@ -29,66 +30,6 @@ using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// One client connection to the server, driven step by step. Its sends give up after 10 s, so a
-// server that stops reading without closing fails the test instead of hanging it.
-class Peer {
-  public:
-    explicit Peer(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        timeval limit{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        int on = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        sockaddr_in address = support::loopback(port);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Peer() { ::close(fd_); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    bool connected() const { return connected_; }
-    // False when the server closed or reset the connection before all bytes went.
-    bool send(const frames::Bytes& bytes) {
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            sent += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    void close_sending() { ::shutdown(fd_, SHUT_WR); }
-    // Everything the server sends until it ends the connection (close or reset) or `limit`
-    // passes; ended_by_server() tells which.
-    frames::Bytes receive_until_ended(std::chrono::milliseconds limit = 30s) {
-        frames::Bytes received;
-        unsigned char buffer[65536];
-        auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            pollfd wait{fd_, POLLIN, 0};
-            if (::poll(&wait, 1, 50) <= 0)
-                continue;
-            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ended_ = true;
-                break;
-            }
-            received.insert(received.end(), buffer, buffer + n);
-        }
-        return received;
-    }
-    bool ended_by_server() const { return ended_; }
-
-  private:
-    int fd_;
-    bool connected_ = false;
-    bool ended_ = false;
-};
 
 frames::Bytes slice(const frames::Bytes& bytes, size_t from, size_t to) {
     return frames::Bytes(bytes.begin() + static_cast<long>(from),

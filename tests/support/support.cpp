@@ -132,6 +132,12 @@ int spawn_server(const std::vector<std::string>& arguments, const ServerOptions&
 
     std::string binary = server_binary();
     std::vector<std::string> argument_texts{binary};
+    if (options.descriptor_limit > 0) {
+        // prlimit sets the limits and then becomes the server, under the same process id.
+        const std::string limit = std::to_string(options.descriptor_limit);
+        argument_texts.insert(argument_texts.begin(),
+                              {"prlimit", "--nofile=" + limit + ":" + limit});
+    }
     argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& text : argument_texts)
@@ -148,8 +154,7 @@ int spawn_server(const std::vector<std::string>& arguments, const ServerOptions&
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     pid_t pid = -1;
-    int failed =
-        ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environment.data());
+    int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         throw std::runtime_error("cannot start " + binary);

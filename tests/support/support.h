@@ -29,8 +29,9 @@ class TempDir {
 
 // How to start a server beyond its arguments. Empty fields keep the test's own.
 struct ServerOptions {
-    std::string working_dir;  // the server's working directory
-    std::string stderr_path;  // file that receives the server's standard error (replaced)
+    std::string working_dir;   // the server's working directory
+    std::string stderr_path;   // file that receives the server's standard error (replaced)
+    int descriptor_limit = 0;  // soft and hard limit on the server's open files (prlimit); 0: none
 };
 
 // Starts `sovel_server ARGUMENTS...` with QT_QPA_PLATFORM=offscreen and returns its pid; throws

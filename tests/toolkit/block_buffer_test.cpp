@@ -2,8 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+// Array allocations (the buffer's blocks) fail once this many more have been made; negative: never.
+static int array_allocations_left = -1;
+
+void* operator new[](std::size_t size) {
+    if (array_allocations_left == 0)
+        throw std::bad_alloc();
+    if (array_allocations_left > 0)
+        --array_allocations_left;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -63,6 +84,35 @@ TEST(BlockBufferTest, PiecesReadBackWholeFromAnyOffset) {
         unsigned char spare = 0;
         EXPECT_EQ(buffer.copy(total, &spare, 1), 0u);
     }
+}
+
+// An append that runs out of memory for one of its blocks leaves the buffer as it was, and the
+// buffer goes on working.
+TEST(BlockBufferTest, AppendThatRunsOutOfMemoryLeavesTheBufferAsItWas) {
+    constexpr size_t block = wsi::BlockBuffer::block_size;
+    const std::string before = pattern(100);
+    const std::string more = pattern(3 * block);
+    wsi::BlockBuffer buffer;
+    buffer.append(reinterpret_cast<const unsigned char*>(before.data()), before.size());
+    const size_t capacity = buffer.capacity();
+
+    array_allocations_left = 1;  // the second block of the three that the bytes need fails
+    EXPECT_THROW(buffer.append(reinterpret_cast<const unsigned char*>(more.data()), more.size()),
+                 std::bad_alloc);
+    array_allocations_left = -1;
+    EXPECT_EQ(buffer.size(), before.size());
+    EXPECT_EQ(buffer.capacity(), capacity);
+    EXPECT_EQ(buffer.back(), static_cast<unsigned char>(before.back()));
+    std::string out(before.size() + 1, '\0');
+    EXPECT_EQ(buffer.copy(0, reinterpret_cast<unsigned char*>(out.data()), out.size()),
+              before.size());
+    EXPECT_EQ(out.substr(0, before.size()), before);
+
+    buffer.append(reinterpret_cast<const unsigned char*>(more.data()), more.size());
+    std::string whole(before.size() + more.size(), '\0');
+    EXPECT_EQ(buffer.copy(0, reinterpret_cast<unsigned char*>(whole.data()), whole.size()),
+              whole.size());
+    EXPECT_TRUE(whole == before + more);
 }
 
 }  // namespace

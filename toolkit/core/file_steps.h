@@ -1,9 +1,11 @@
 #pragma once
-// Steps of the toolkit's text file writer (internal to toolkit/core): paths taken apart, a
-// descriptor written completely, a folder synced.
+// Steps of the toolkit's text file reader and writer (internal to toolkit/core): paths taken apart,
+// a regular file read, a descriptor written completely, a folder synced.
 
 #include <cstddef>
 #include <string>
+
+#include "toolkit/core/textfile.h"
 
 namespace wsi {
 
@@ -20,5 +22,11 @@ bool write_all(int fd, const char* bytes, std::size_t count);
 // A folder that cannot be opened or synced (some file systems refuse) is left as it is, with a
 // trace line for the latter: only durability after a power loss depends on it.
 void sync_directory(const std::string& directory);
+
+// Reads the regular file at `path` into `content`, which holds nothing yet: all of it, or its
+// first `count` bytes. A file whose size is above `most`, or that is no regular file, is not read;
+// a fifo or device is never waited on. `read`, or why not (errno set for `unreadable`).
+WSTextFileRead read_regular_file(const std::string& path, std::string& content, std::size_t count,
+                                 std::size_t most);
 
 }  // namespace wsi

@@ -20,8 +20,7 @@ void connect_button_activate(WSCbase* button) {
     LocalStorage storage;
     if (!storage.lock_directory())
         return;
-    // Under the lock, every temporary file in the folder was left by a server killed in the
-    // middle of a change.
+    // What servers killed in the middle of a change left, here and beside the projects' links.
     storage.remove_temporary_files();
     // A port above 65535 is not listened on, and the line below says so.
     mainwindow_server_socket->setProperty(WSNport, port);

@@ -56,13 +56,13 @@ bool LocalStorage::lock_directory() {
 
 void LocalStorage::remove_temporary_files() {
     static const std::string extension = ".sovel";
-    // A project's link: the file it names is where a change through it was written.
-    auto project_link = [](const std::string& name) {
+    // A project's file, or its link: the file it names is where a change through it was written.
+    auto project_file = [](const std::string& name) {
         return name.size() >= extension.size() &&
                name.compare(name.size() - extension.size(), extension.size(), extension) == 0 &&
                accepts_name(name.substr(0, name.size() - extension.size()));
     };
-    WSGFremoveTemporaryFiles(directory.isEmpty() ? WSCstring(".") : directory, project_link);
+    WSGFremoveTemporaryFiles(directory.isEmpty() ? WSCstring(".") : directory, project_file);
 }
 
 bool LocalStorage::usable(WSTextFileRead result, const std::string& name) const {

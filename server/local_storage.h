@@ -58,10 +58,10 @@ class LocalStorage {
 
     // Tidies up after a server killed in the middle of a change: puts back a project's backup
     // that such a change left under a temporary name, and removes the temporary files that it
-    // left in the storage directory, and beside the file that each project's symbolic link there
-    // names (only that file's own temporary files and its backup's); projects, backups and other
-    // files stay. Only for the holder of the directory's lock, since any temporary file there is
-    // then a leftover.
+    // left of a project and its backup, in the storage directory and beside the file that each
+    // project's symbolic link there names. Only the projects' own names are touched (files named
+    // "<project>.sovel" for a name that accepts_name takes, their ".bak" and the temporary files of
+    // those two); a change in progress, of this or any other process, keeps all it has made.
     void remove_temporary_files();
 
   private:

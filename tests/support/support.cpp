@@ -221,6 +221,22 @@ bool reap(int pid, std::chrono::milliseconds limit) {
     }
 }
 
+bool await_stopped(int pid, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info,
+                     WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0 &&
+            errno != EINTR)
+            return false;
+        if (info.si_pid == pid)
+            return info.si_code == CLD_STOPPED;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 std::vector<TcpSocket> tcp_sockets_on(int port) {
     std::vector<TcpSocket> found;
     auto port_of = [](const std::string& address) {

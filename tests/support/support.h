@@ -58,6 +58,9 @@ bool server_running(int pid);
 // Waits until the child process `pid` has ended, for at most `limit` on a steady clock, and reaps
 // it; false (with a line on standard error) when it was still there at the limit.
 bool reap(int pid, std::chrono::milliseconds limit = std::chrono::seconds(30));
+// Waits until the child process `pid` has stopped itself (SIGSTOP), for at most `limit` on a
+// steady clock; false when it ended or ran on until then. Neither reaps it nor takes its stop.
+bool await_stopped(int pid, std::chrono::milliseconds limit = std::chrono::seconds(30));
 // Who listens on TCP `port` (IPv4 or IPv6), as the system's tables show it: nobody, the process
 // `pid`, or another one. A free port can be taken by another program between the moment it is
 // found and the moment a server listens on it; only this tells whose server answers there.

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "tests/support/support.h"
+#include "toolkit/core/temporary_names.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +48,14 @@ std::atomic<int> renameat2_failure{0};
 // While above 0, counts down at each rename(); the process is killed when it reaches 0, before
 // that rename is made.
 std::atomic<int> renames_before_kill{0};
+// While above 0, counts down at each rename() and renameat2(); the process stops itself (SIGSTOP)
+// when it reaches 0, before that call is made, and goes on with it once it is continued.
+std::atomic<int> renames_before_stop{0};
+
+void stop_when_counted_down() {
+    if (renames_before_stop > 0 && --renames_before_stop == 0)
+        ::raise(SIGSTOP);
+}
 }  // namespace
 
 // Stands in for the C library's link() in this test program.
@@ -74,6 +83,7 @@ extern "C" int linkat(int from_directory, const char* from, int to_directory, co
 extern "C" int rename(const char* from, const char* to) noexcept {
     if (renames_before_kill > 0 && --renames_before_kill == 0)
         ::kill(::getpid(), SIGKILL);
+    stop_when_counted_down();
     if (!rename_failure_to.empty() && rename_failure_to == to) {
         errno = EIO;
         return -1;
@@ -85,6 +95,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 
 extern "C" int renameat2(int from_directory, const char* from, int to_directory, const char* to,
                          unsigned int flags) noexcept {
+    stop_when_counted_down();
     if (int error = renameat2_failure.load()) {
         errno = error;
         return -1;
@@ -95,6 +106,15 @@ extern "C" int renameat2(int from_directory, const char* from, int to_directory,
 }
 
 namespace {
+
+// The files of a project store: names ending in ".sovel".
+bool sovel_file(const std::string& name) {
+    return name.size() > 6 && name.compare(name.size() - 6, 6, ".sovel") == 0;
+}
+
+bool every_name(const std::string&) {
+    return true;
+}
 
 class TextFileTest : public ::testing::Test {
   protected:
@@ -660,26 +680,61 @@ TEST_F(TextFileTest, NamesThatLeaveNoRoomForTheBackupAreRefusedBeforeAnythingIsW
     EXPECT_EQ(names(), std::set<std::string>{std::string(253, 'g')});
 }
 
-// Every temporary file is removed, whatever process id it carries (the caller holds the folder's
-// lock, so none is in use), and nothing else.
-TEST_F(TextFileTest, RemoveTemporaryFilesTakesEveryTemporaryFileAndNothingElse) {
+// The temporary files of the files that the caller owns and of their backups are removed,
+// whatever process id they carry (none is held by a replace), also those of a long name and
+// those that earlier versions named; nothing else: not the owned files, not their backups, not
+// another file's ".bak" (a second link to it here), nor another file's temporary files.
+TEST_F(TextFileTest, TidyingRemovesTheTemporaryFilesOfOwnedNamesAndNothingElse) {
     const std::string self = std::to_string(::getpid());
     const std::string parent = std::to_string(::getppid());
+    const std::string long_project = std::string(120, 'p') + ".sovel";
+    const std::string long_other = std::string(120, 'n') + ".txt";
+    const std::string long_stem = wsi::temporary_stem(long_project);
+    const std::string long_backup_stem = wsi::temporary_stem(long_project + ".bak");
+    // The ending of a long name shows in its temporary files' names.
+    ASSERT_EQ(long_stem.substr(long_stem.size() - 6), ".sovel");
+    ASSERT_EQ(long_backup_stem.substr(long_backup_stem.size() - 10), ".sovel.bak");
     const std::set<std::string> removed = {
-        ".a.sovel.999999999-1.wstmp", ".a.sovel." + self + "-7.wstmp",
-        ".a.sovel." + parent + "-1.wstmp", ".a.sovel.bak." + self + "-2.wstmp"};
-    const std::set<std::string> kept = {"a.sovel",
-                                        "a.sovel.bak",
-                                        ".a.sovel." + self + "-1.tmp",
-                                        "a.sovel." + self + "-1.wstmp",
-                                        ".a.sovel.0-1.wstmp",
-                                        ".a.sovel." + self + "-.wstmp"};
+        ".a.sovel.999999999-1.wstmp",
+        ".a.sovel." + self + "-7.wstmp",
+        ".a.sovel." + parent + "-1.wstmp",
+        ".a.sovel.bak." + self + "-2.wstmp",
+        // A first replace of a file that is not there yet.
+        ".gone.sovel." + self + "-3.wstmp",
+        ".gone.sovel.bak." + self + "-4.wstmp",
+        "." + long_stem + "." + self + "-5.wstmp",
+        "." + long_backup_stem + "." + self + "-6.wstmp",
+        "." + wsi::earlier_temporary_stem(long_project) + ".12-1.wstmp",
+    };
+    const std::set<std::string> kept = {
+        "a.sovel",
+        "a.sovel.bak",
+        long_project,
+        ".a.sovel." + self + "-1.tmp",
+        "a.sovel." + self + "-1.wstmp",
+        ".a.sovel.0-1.wstmp",
+        ".a.sovel." + self + "-.wstmp",
+        "notes.txt",
+        ".notes.txt." + self + "-1.wstmp",
+        ".notes.txt.bak." + self + "-2.wstmp",
+        "." + std::string(100, 'l') + "." + self + "-3.wstmp",
+        "." + wsi::temporary_stem(long_other) + "." + self + "-4.wstmp",
+        // Only a file that is there tells whose the earlier form of a long name is.
+        "." + wsi::earlier_temporary_stem(std::string(120, 'q') + ".sovel") + ".12-1.wstmp",
+    };
     for (const std::string& name : removed)
         put(directory + "/" + name, "x");
     for (const std::string& name : kept)
         put(directory + "/" + name, "x");
-    EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str()), 4);
-    EXPECT_EQ(names(), kept);
+    ASSERT_EQ(::link((directory + "/notes.txt").c_str(), (directory + "/notes.txt.bak").c_str()),
+              0);
+    std::set<std::string> expected = kept;
+    expected.insert("notes.txt.bak");
+
+    EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str(), sovel_file),
+              static_cast<long>(removed.size()));
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(inode(directory + "/notes.txt.bak"), inode(directory + "/notes.txt"));
 }
 
 // A replace killed just before its last rename leaves the backup a second link to the file and the
@@ -727,7 +782,7 @@ TEST_F(TextFileTest, TidyingPutsBackTheBackupThatAKilledReplaceLeftUnderATempora
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << name;
             ASSERT_EQ(inode(file + ".bak"), inode(file)) << name;
         }
-        WSGFremoveTemporaryFiles(directory.c_str());
+        WSGFremoveTemporaryFiles(directory.c_str(), every_name);
         for (const std::string& name : row.files) {
             const std::string file = directory + "/" + name;
             EXPECT_EQ(get(file), "old " + name);
@@ -768,18 +823,135 @@ TEST_F(TextFileTest, TidyingPutsBackTheLatestWrittenOfSeveralDisplacedBackups) {
     }
     ASSERT_EQ(::link(path.c_str(), (directory + "/.sandbox.sovel.bak.15-2.wstmp").c_str()), 0);
 
-    EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str()), 4);
+    EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str(), sovel_file), 4);
     EXPECT_EQ(get(path), "current");
     EXPECT_EQ(get(backup), "previous");
     EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
 }
 
+// The exit status of the child `pid` once it ends, within 30 seconds on a steady clock; -1 when it
+// did not.
+int exit_status(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (ended < 0 || std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            support::reap(pid);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// A replace that another process holds at any step, however it stands, keeps all that it made
+// while this one tidies the folder (which finds nothing to do), and then ends as if alone: the
+// new text in place, the file before it as the backup, and nothing else left.
+TEST_F(TextFileTest, TidyingLeavesAReplaceInProgressOfAnotherProcessAsItIs) {
+    enum class Backup { none, file, link };
+    struct Case {
+        const char* name;
+        bool exists;    // the file is there before the replace
+        Backup backup;  // what its backup is before it
+        bool no_swap;   // the file system cannot swap two names
+        int stop_at;    // the rename() or renameat2() that the replace stops before
+    };
+    const Case cases[] = {
+        {"before the backup step", true, Backup::file, false, 1},
+        {"before the last rename", true, Backup::file, false, 2},
+        {"before the last rename, without swapping", true, Backup::file, true, 3},
+        {"before the last rename, no backup before", true, Backup::none, false, 2},
+        {"before the last rename, the backup a link", true, Backup::link, false, 2},
+        {"before the last rename, the backup a link, without swapping", true, Backup::link, true,
+         3},
+        {"before the rename that makes the file", false, Backup::none, false, 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(directory);
+        fs::create_directory(directory);
+        if (row.exists)
+            put(path, "old");
+        if (row.backup == Backup::file)
+            put(backup, "older");
+        if (row.backup == Backup::link) {
+            put(directory + "/elsewhere", "elsewhere");
+            fs::create_symlink("elsewhere", backup);
+        }
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            renames_before_stop = row.stop_at;
+            if (row.no_swap)
+                renameat2_failure = EINVAL;
+            ::_exit(replace(path, "new") == 0 ? 0 : 1);
+        }
+        ASSERT_TRUE(support::await_stopped(child)) << "the replace did not stop at that step";
+        const std::set<std::string> before = support::snapshot(directory);
+
+        EXPECT_EQ(WSGFremoveTemporaryFiles(directory.c_str(), sovel_file), 0);
+        EXPECT_EQ(support::snapshot(directory), before);
+
+        ::kill(child, SIGCONT);
+        EXPECT_EQ(exit_status(child), 0);
+        EXPECT_EQ(get(path), "new");
+        std::set<std::string> expected = {"sandbox.sovel"};
+        if (row.exists) {
+            EXPECT_EQ(get(backup), "old");
+            EXPECT_FALSE(fs::is_symlink(backup));
+            expected.insert("sandbox.sovel.bak");
+        }
+        if (row.backup == Backup::link)
+            expected.insert("elsewhere");
+        EXPECT_EQ(names(), expected);
+    }
+}
+
+// A backup that is a symbolic link is that link again after a replace killed before its last
+// rename, whether the file system swaps the two names or not.
+TEST_F(TextFileTest, TidyingPutsBackABackupThatWasALink) {
+    for (bool no_swap : {false, true}) {
+        SCOPED_TRACE(no_swap ? "without swapping" : "swapping");
+        fs::remove_all(directory);
+        fs::create_directory(directory);
+        put(path, "old");
+        put(directory + "/elsewhere", "elsewhere");
+        fs::create_symlink("elsewhere", backup);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Without swapping, the file's second link takes the backup's name by a rename first.
+            renames_before_kill = no_swap ? 2 : 1;
+            if (no_swap)
+                renameat2_failure = EINVAL;
+            replace(path, "new");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(inode(backup), inode(path));
+
+        WSGFremoveTemporaryFiles(directory.c_str(), sovel_file);
+        EXPECT_EQ(get(path), "old");
+        ASSERT_TRUE(fs::is_symlink(backup));
+        EXPECT_EQ(fs::read_symlink(backup), "elsewhere");
+        EXPECT_EQ(names(),
+                  (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak", "elsewhere"}));
+    }
+}
+
 // Tidying follows the links whose names it is given to the files they name, and tidies beside
 // each of them for that file alone: its backup is put back and its own and its backup's temporary
-// files go; nothing else in that folder, nor in the folders the links pass through.
+// files go; nothing else in that folder, nor in the folders the links pass through. A file whose
+// lock another process holds is being replaced and stays as it is; a folder's lock keeps nothing
+// out.
 TEST_F(TextFileTest, TidyingFollowsLinksToTheFilesTheyNameAndTouchesNothingElseThere) {
     for (const char* folder :
-         {"storage", "foreign", "hops", "deep", "new", "tree", "other", "locked"})
+         {"storage", "foreign", "hops", "deep", "new", "tree", "other", "locked", "served"})
         fs::create_directory(directory + "/" + folder);
     const std::string storage = directory + "/storage";
     auto link = [&](const std::string& target, const std::string& name) {
@@ -801,7 +973,7 @@ TEST_F(TextFileTest, TidyingFollowsLinksToTheFilesTheyNameAndTouchesNothingElseT
     // A link naming no file yet: a first replace through it was killed.
     link("../new/first.sovel", "first.sovel");
     put(directory + "/new/.first.sovel.7-1.wstmp", "first");
-    // Passed over: a folder, a name not accepted, a loop, a folder that another process holds.
+    // Passed over: a folder, a name not accepted, a loop, a file that another process holds.
     link("../tree", "tree.sovel");
     put(directory + "/.tree.8-1.wstmp", "beside the folder");
     link("../other/notes.txt", "notes.txt");
@@ -810,6 +982,10 @@ TEST_F(TextFileTest, TidyingFollowsLinksToTheFilesTheyNameAndTouchesNothingElseT
     link("../locked/held.sovel", "held.sovel");
     put(directory + "/locked/held.sovel", "held");
     put(directory + "/locked/.held.sovel.10-1.wstmp", "being written");
+    // Tidied: a file in a folder that another process holds.
+    link("../served/busy.sovel", "busy.sovel");
+    put(directory + "/served/busy.sovel", "busy");
+    put(directory + "/served/.busy.sovel.11-1.wstmp", "left");
     // Beside the files: what belongs to other files stays.
     const std::vector<std::string> others = {"foreign/.other.sovel.5-1.wstmp",
                                              "foreign/.real.sovelx.5-1.wstmp",
@@ -820,22 +996,24 @@ TEST_F(TextFileTest, TidyingFollowsLinksToTheFilesTheyNameAndTouchesNothingElseT
                                              "new/.second.sovel.7-1.wstmp"};
     for (const std::string& other : others)
         put(directory + "/" + other, "another's");
-    const int held = ::open((directory + "/locked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int held = ::open((directory + "/locked/held.sovel").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const int served = ::open((directory + "/served").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(served, 0);
+    ASSERT_EQ(::flock(served, LOCK_EX | LOCK_NB), 0);
 
-    const long removed = WSGFremoveTemporaryFiles(storage.c_str(), [](const std::string& name) {
-        return name.size() > 6 && name.compare(name.size() - 6, 6, ".sovel") == 0;
-    });
+    const long removed = WSGFremoveTemporaryFiles(storage.c_str(), sovel_file);
     ::close(held);
+    ::close(served);
 
-    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(removed, 4);
     EXPECT_EQ(get(directory + "/foreign/real.sovel"), "current");
     EXPECT_EQ(get(directory + "/foreign/real.sovel.bak"), "previous");
     EXPECT_NE(inode(directory + "/foreign/real.sovel.bak"),
               inode(directory + "/foreign/real.sovel"));
     for (const char* gone : {"foreign/.real.sovel.5-1.wstmp", "deep/.end.sovel.6-1.wstmp",
-                             "new/.first.sovel.7-1.wstmp"})
+                             "new/.first.sovel.7-1.wstmp", "served/.busy.sovel.11-1.wstmp"})
         EXPECT_FALSE(fs::exists(directory + "/" + gone)) << gone;
     for (const std::string& other : others)
         EXPECT_EQ(get(directory + "/" + other), "another's") << other;
@@ -900,7 +1078,7 @@ TEST_F(TextFileTest, KilledWriterLeavesTheOldOrTheNewVersionNeverACutOne) {
         std::string kept = get(backup);
         EXPECT_TRUE(kept == first || kept == second) << "backup size " << kept.size();
         // Once tidied, file and backup are a pair that was: one version each.
-        WSGFremoveTemporaryFiles(directory.c_str());
+        WSGFremoveTemporaryFiles(directory.c_str(), sovel_file);
         EXPECT_EQ(get(path), content);
         EXPECT_NE(get(backup), content);
         // What the killed writer left beside the file is found by the names it gave it.

@@ -13,22 +13,36 @@ namespace {
 
 constexpr std::string_view temporary_suffix = ".wstmp";
 constexpr size_t whole_stem = 100;
-constexpr size_t stem_start = 84;
+constexpr size_t stem_start = 68;
+constexpr size_t stem_end = 16;
+constexpr size_t earlier_stem_start = 84;
+
+// 16 hexadecimal digits of a hash of `name`. FNV-1a: no secret is needed, only names that differ
+// getting digits that differ.
+std::string hash_digits(const std::string& name) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : name) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return digits;
+}
 
 }  // namespace
 
 std::string temporary_stem(const std::string& file_name) {
     if (file_name.size() <= whole_stem)
         return file_name;
-    // FNV-1a: no secret is needed, only names that differ getting stems that differ.
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char byte : file_name) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return file_name.substr(0, stem_start) + "~" + digits;
+    return file_name.substr(0, stem_start) + "~" + hash_digits(file_name) +
+           file_name.substr(file_name.size() - stem_end);
+}
+
+std::string earlier_temporary_stem(const std::string& file_name) {
+    if (file_name.size() <= whole_stem)
+        return {};
+    return file_name.substr(0, earlier_stem_start) + "~" + hash_digits(file_name);
 }
 
 std::string temporary_name(const std::string& path) {

@@ -8,10 +8,15 @@
 namespace wsi {
 
 // The part of a temporary file's name that names the file it belongs to: the file's name itself
-// when that has at most 100 bytes; else its first 84 bytes, "~" and 16 hexadecimal digits of a
-// hash of the whole name, 101 bytes in all, so that it is never the stem of a shorter name and
-// long names that begin alike still have stems of their own.
+// when that has at most 100 bytes; else its first 68 bytes, "~", 16 hexadecimal digits of a hash
+// of the whole name and its last 16 bytes, 101 bytes in all, so that it is never the stem of a
+// shorter name, long names that begin alike still have stems of their own, and the name's ending
+// (".sovel", ".bak") can still be read from it.
 std::string temporary_stem(const std::string& file_name);
+
+// The stem that earlier versions gave a name of more than 100 bytes: its first 84 bytes, "~" and
+// the same 16 hexadecimal digits; empty for a shorter name. Only for recognising what they left.
+std::string earlier_temporary_stem(const std::string& file_name);
 
 // A new name for a temporary file beside `path`: "." + the stem of its name + "." + the process
 // id + "-" + a sequence number + ".wstmp", in the same folder. Two processes never pick the same

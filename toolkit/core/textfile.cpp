@@ -10,9 +10,11 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "toolkit/core/file_locks.h"
 #include "toolkit/core/file_steps.h"
 #include "toolkit/core/temporary_names.h"
 
@@ -56,44 +58,73 @@ bool failed(std::string* reason, const std::string& what, const std::string& pat
     return false;
 }
 
-// Whether the file at `path`, already known to be a regular file of `text.size()` bytes, holds
-// exactly `text`. Reads block by block and stops at the first difference. (Opened without waiting:
-// should something else take the file's place meanwhile, nothing waits on it, and what it gives
-// is not the text.)
-bool holds_exactly(const std::string& path, const std::string& text) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
+// Whether the open regular file `fd`, already known to hold `text.size()` bytes, holds exactly
+// `text`. Reads block by block from its start and stops at the first difference.
+bool holds_exactly(int fd, const std::string& text) {
     char block[65536];
     size_t compared = 0;
-    bool same = true;
     for (;;) {
         // One byte more than is left, so that a file that grew is seen at once.
         size_t wanted = std::min(sizeof block, text.size() - compared + 1);
-        ssize_t got = ::read(fd, block, wanted);
+        ssize_t got = ::pread(fd, block, wanted, static_cast<off_t>(compared));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            same = false;
-            break;
-        }
-        if (got == 0) {
-            same = compared == text.size();
-            break;
-        }
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return compared == text.size();
         size_t count = static_cast<size_t>(got);
         if (count > text.size() - compared ||
-            std::memcmp(block, text.data() + compared, count) != 0) {
-            same = false;
-            break;
-        }
+            std::memcmp(block, text.data() + compared, count) != 0)
+            return false;
         compared += count;
     }
-    ::close(fd);
-    return same;
+}
+
+// As above for the file at `path`, opened without waiting: should something else take the file's
+// place meanwhile, nothing waits on it, and what it gives is not the text.
+bool holds_exactly(const std::string& path, const std::string& text) {
+    struct stat status;
+    const wsi::Descriptor file(wsi::open_regular(AT_FDCWD, path.c_str(), status));
+    return file.valid() && holds_exactly(file.get(), text);
+}
+
+// The file that a replace of `path` changes, locked for the length of the change: `target` := the
+// file that `path` names once every link is followed, `status` := its status and `exists`
+// whether it is there, and `held` := it, open and locked, when it is a regular file. The lock is
+// waited for a bounded time; a file that took the target's place meanwhile is looked up anew. A
+// file that this process may not open is replaced unlocked. False with the failure recorded.
+bool lock_target(const std::string& path, std::string& target, struct stat& status, bool& exists,
+                 wsi::Descriptor& held, std::string* reason) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        wsi::LinkFailure link_failure;
+        if (!wsi::resolve_links(path, target, status, exists, link_failure))
+            return failed(reason, link_failure.what, link_failure.path, errno);
+        if (!exists || !S_ISREG(status.st_mode))
+            return true;
+        struct stat opened;
+        wsi::Descriptor file(wsi::open_regular(AT_FDCWD, target.c_str(), opened));
+        if (!file.valid()) {
+            if (errno == EACCES || errno == EPERM) {
+                WSGFtrace("textfile: %s cannot be opened to be locked; replaced unlocked\n",
+                          target.c_str());
+                return true;
+            }
+            if (errno == ENOENT || errno == ELOOP || errno == EINVAL)
+                continue;  // something took its place: looked up anew
+            return failed(reason, "open", target, errno);
+        }
+        if (!wsi::lock_file(file.get(), wsi::file_lock_wait))
+            return failed(reason, "lock", target, errno);
+        if (wsi::still_names(AT_FDCWD, target.c_str(), opened)) {
+            // Its status as it is now that nothing else changes it.
+            if (::fstat(file.get(), &status) != 0)
+                return failed(reason, "look at", target, errno);
+            held = std::move(file);
+            return true;
+        }
+    }
+    return failed(reason, "lock", target, EAGAIN, "it is replaced again and again meanwhile");
 }
 
 // Gives the new file `fd` the group, the permissions and, where the process may, the owner of the
@@ -116,11 +147,12 @@ struct NewFile {
 };
 
 // Writes `count` bytes completely into the new file `fd`, gives it its attributes and makes them
-// durable; with `unnamed`, then gives it a temporary name beside `target`. Closes `fd`. On failure
-// nothing is left behind.
+// durable; with `unnamed`, then locks it and gives it a temporary name beside `target` (a named
+// one is locked already). On success `held` := `fd`, which keeps the file locked; on failure `fd`
+// is closed and nothing is left behind.
 bool fill_temporary(int fd, bool unnamed, const std::string& target, const char* bytes,
                     size_t count, const NewFile& file, std::string& temporary,
-                    std::string* reason) {
+                    wsi::Descriptor& held, std::string* reason) {
     bool ok = write_all(fd, bytes, count);
     if (ok && file.old != nullptr)
         ok = keep_attributes(fd, target, *file.old);
@@ -128,32 +160,35 @@ bool fill_temporary(int fd, bool unnamed, const std::string& target, const char*
         ok = ::fsync(fd) == 0;
     bool named = !unnamed;
     if (ok && unnamed) {
+        // Nobody else has the file yet: the lock is there before its name.
+        ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         const std::string handle = "/proc/self/fd/" + std::to_string(fd);
-        ok = named = claim_temporary(target, temporary, [&](const std::string& name) {
-            return ::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
-                   0;
-        });
+        ok = ok && (named = claim_temporary(target, temporary, [&](const std::string& name) {
+                        return ::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(),
+                                        AT_SYMLINK_FOLLOW) == 0;
+                    }));
+    }
+    if (ok) {
+        held.reset(fd);
+        return true;
     }
     int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok)
-        return true;
     if (named)
         ::unlink(temporary.c_str());
+    ::close(fd);
     return failed(reason, "write a new file beside", target, error);
 }
 
 // Writes `count` bytes completely into a new temporary file beside `target` and makes them
-// durable. The file is written unnamed and named once its content is on disk, so that a process
-// killed while writing leaves nothing behind, and so that syncing it does not sync the folder
-// as well (which a new name does on some file systems); where there are no unnamed files, or no
-// /proc to name one through, it is written under its temporary name from the start. On failure
-// nothing is left behind.
+// durable; `held` := the file, open and locked until the caller is done with it, so that no
+// clean-up takes it for a leftover. The file is written unnamed and named once its content is on
+// disk, so that a process killed while writing leaves nothing behind, and so that syncing it does
+// not sync the folder as well (which a new name does on some file systems); where there are no
+// unnamed files, or no /proc to name one through, it is written under its temporary name from the
+// start. On failure nothing is left behind.
 bool write_temporary(const std::string& target, const char* bytes, size_t count,
-                     const NewFile& file, std::string& temporary, std::string* reason) {
+                     const NewFile& file, std::string& temporary, wsi::Descriptor& held,
+                     std::string* reason) {
     // A file that takes another's place is private until it has that file's permissions.
     const mode_t create_mode = file.old != nullptr ? S_IRUSR | S_IWUSR : file.new_mode;
     int unnamed;
@@ -163,7 +198,8 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
     } while (unnamed < 0 && errno == EINTR);
     if (unnamed >= 0) {
         std::string unnamed_reason;
-        if (fill_temporary(unnamed, true, target, bytes, count, file, temporary, &unnamed_reason))
+        if (fill_temporary(unnamed, true, target, bytes, count, file, temporary, held,
+                           &unnamed_reason))
             return true;
         // Naming needs /proc; anything else failed for good.
         if (errno != ENOENT) {
@@ -172,13 +208,23 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
             return false;
         }
     }
-    int fd = -1;
-    if (!claim_temporary(target, temporary, [&](const std::string& name) {
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
-            return fd >= 0;
-        }))
-        return failed(reason, "create a new file beside", target, errno);
-    return fill_temporary(fd, false, target, bytes, count, file, temporary, reason);
+    // Named from the start, the file is locked as soon as it is made; a clean-up that took it for
+    // a leftover in that moment removed the name, and the next name is taken.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int fd = -1;
+        if (!claim_temporary(target, temporary, [&](const std::string& name) {
+                fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+                return fd >= 0;
+            }))
+            return failed(reason, "create a new file beside", target, errno);
+        struct stat made;
+        if (::fstat(fd, &made) == 0 && wsi::lock_file(fd, wsi::file_lock_wait) &&
+            wsi::still_names(AT_FDCWD, temporary.c_str(), made))
+            return fill_temporary(fd, false, target, bytes, count, file, temporary, held, reason);
+        ::close(fd);
+    }
+    return failed(reason, "create a new file beside", target, EAGAIN,
+                  "its new files are taken away as they are made");
 }
 
 bool link_is_unsupported(int error) {
@@ -199,8 +245,10 @@ bool second_name(const std::string& path, const struct stat& status, const std::
     std::string content;
     if (read_regular_file(path, content, SIZE_MAX, SIZE_MAX) != WSTextFileRead::read)
         return failed(reason, "back up", path, errno);
+    // The copy needs no lock of its own: it belongs to the file, whose lock the replace holds.
+    wsi::Descriptor copy;
     return write_temporary(backup, content.data(), content.size(), NewFile{&status, 0}, temporary,
-                           reason);
+                           copy, reason);
 }
 
 // How the backup was renewed, so that a failure of the step after it can undo it.
@@ -245,12 +293,14 @@ bool renew_backup(const std::string& path, const struct stat& status, const std:
         }
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
             return give_up("replace", errno);
+        // A backup that is a symbolic link gets a second link of the link itself (link() does not
+        // follow it here), so that it can be that link again.
         std::string old_name;
-        if (S_ISREG(old.st_mode) && claim_temporary(backup, old_name, [&](const std::string& name) {
+        if (claim_temporary(backup, old_name, [&](const std::string& name) {
                 return ::link(backup.c_str(), name.c_str()) == 0;
             }))
             renewal.old_backup = std::move(old_name);
-        else if (S_ISREG(old.st_mode) && !link_is_unsupported(errno))
+        else if (!link_is_unsupported(errno))
             return give_up("keep", errno);
     }
     if (::rename(temporary.c_str(), backup.c_str()) != 0)
@@ -275,11 +325,12 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
     std::string target;
     struct stat status;
     bool exists = false;
-    wsi::LinkFailure link_failure;
-    if (!wsi::resolve_links(path_text.str(), target, status, exists, link_failure)) {
-        failed(reason, link_failure.what, link_failure.path, errno);
+    // Held until the change is done, with the new text's own lock: what a clean-up sees of this
+    // change meanwhile is left as it is.
+    wsi::Descriptor held;
+    wsi::Descriptor new_text;
+    if (!lock_target(path_text.str(), target, status, exists, held, reason))
         return -1;
-    }
     if (exists && !S_ISREG(status.st_mode)) {
         if (S_ISDIR(status.st_mode))
             failed(reason, "replace", target, EISDIR);
@@ -297,7 +348,8 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
         return -1;
     }
     // Only a file of the same size can hold the same text; only then is it read.
-    if (exists && static_cast<size_t>(status.st_size) == text.size() && holds_exactly(target, text))
+    if (exists && static_cast<size_t>(status.st_size) == text.size() &&
+        (held.valid() ? holds_exactly(held.get(), text) : holds_exactly(target, text)))
         return 0;
 
     // The new text is complete and durable before anything else changes, so a crash or a full
@@ -305,7 +357,7 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
     const NewFile file{exists ? &status : nullptr,
                        (flags & WS_REPLACE_PRIVATE) != 0 ? mode_t{0600} : mode_t{0666}};
     std::string temporary;
-    if (!write_temporary(target, text.data(), text.size(), file, temporary, reason))
+    if (!write_temporary(target, text.data(), text.size(), file, temporary, new_text, reason))
         return -1;
 
     Renewal renewal;

@@ -67,17 +67,22 @@ inline constexpr long WS_REPLACE_PRIVATE = 2;    // a new file is made 0600 (les
 // and given a temporary name in the same folder; then the current file (if any) gets a second
 // link there (a synced copy where the file system has no links), which takes the backup's name
 // while the old backup keeps a temporary name (the two names are swapped in one step, or, where
-// the file system cannot, the old backup gets a second link first); then the temporary file is
-// renamed over the file, the old backup's temporary name is removed, and the folder is synced.
-// At every moment the file's name holds either the old or the new content, complete, and once
-// there is a backup there is one at every moment. A process killed between the backup step and
-// the last rename leaves the backup as a second link to the file, with the old backup (if there
-// was one) under its temporary name: WSGFremoveTemporaryFiles puts it back. A replace that meets such a backup (a
-// second link to the file itself) keeps it as it is, since it cannot tell a leftover from a
-// replace that another process is in the middle of. A path whose backup name no file can have
-// here (too long for the file system) is refused before anything is written, also while the file
-// does not exist yet, so that a file is never created that could not be replaced later; so is a
-// path that names anything but a regular file.
+// the file system cannot, the old backup gets a second link first, also when it is a symbolic
+// link); then the temporary file is renamed over the file, the old backup's temporary name is
+// removed, and the folder is synced. At every moment the file's name holds either the old or the
+// new content, complete, and once there is a backup there is one at every moment. A process
+// killed between the backup step and the last rename leaves the backup as a second link to the
+// file, with the old backup (if there was one) under its temporary name: WSGFremoveTemporaryFiles
+// puts it back. A replace that meets such a backup (a second link to the file itself) keeps it as
+// it is. A path whose backup name no file can have here (too long for the file system) is refused
+// before anything is written, also while the file does not exist yet, so that a file is never
+// created that could not be replaced later; so is a path that names anything but a regular file.
+//
+// From before it writes anything until it is done, a replace holds the lock (flock) of the file
+// it replaces and of its new text, so that no clean-up of any process touches what it makes; it
+// waits up to 10 seconds for the file's lock, which a clean-up holds while it puts a backup back
+// (another process's replace of the same file holds it too), and fails with EWOULDBLOCK after
+// that. A file that the process may not open is replaced without its lock.
 //
 // Returns 0 on success. On failure returns -1 with errno telling why and, when `reason` is not
 // null, one line in it saying what failed; the file keeps its content, no temporary file is
@@ -88,36 +93,40 @@ inline constexpr long WS_REPLACE_PRIVATE = 2;    // a new file is made 0600 (les
 // The temporary files are named "." + the stem of the name of the file they stand in for (the
 // file's own name, or its backup's for the backup's) + "." + the process id + "-" + a sequence
 // number + ".wstmp", in the file's folder. The stem is the name itself when it has at most 100
-// bytes; a longer name's is its first 84 bytes, "~" and 16 hexadecimal digits of a hash of the
-// whole name.
+// bytes; a longer name's is its first 68 bytes, "~", 16 hexadecimal digits of a hash of the whole
+// name and its last 16 bytes.
 long WSGFreplaceTextFile(const WSCstring& path, const WSCstring& text, long flags,
                          std::string* reason = nullptr);
 
-// Tidies `directory` after processes that ended in the middle of a replace (killed, or the
-// machine stopped), whatever process id they carry. Call it only while no process replaces a
-// file there (the caller holds the folder's lock, WSGFlockFolder). Two steps, in this order:
-// - For each regular file F there whose backup, F + ".bak", is F itself (a second link to it,
-//   which only a replace killed between its backup step and its last rename leaves), the backup
-//   that replace displaced becomes the backup again: of the regular files named as temporary
-//   files of the backup that are not F itself, the one written last (each version is written
-//   once, in order, so the previous version is the newest of those older than F). With none
-//   (there was no backup before that replace, or the file system could keep it under no second
-//   name), the second link is removed. The folder is synced after either.
-// - Every other regular file there named as a temporary file of WSGFreplaceTextFile is removed;
-//   never the files they were replacing, their backups, or anything else.
-// Then, when `follow` is given, for each symbolic link there whose name it accepts, the same is
-// done for the file that the link names once every link is followed (as WSGFreplaceTextFile
-// follows them), in that file's folder, for that file alone: its backup is put back, and only
-// its own temporary files and its backup's are removed, nothing else in that folder. A link
-// that names nothing yet is taken all the same (a replace through it creates the file there,
-// and may have left temporary files), when that folder exists. Passed over: a link that names a
-// folder or anything else but a regular file (nothing is ever written there), one that cannot be
-// followed (a loop, no permission), one whose file lies in `directory` itself (tidied already),
-// and one whose file lies in a folder whose lock (WSGFlockFolder) another process holds, which
-// may be replacing that very file.
+// Tidies `directory` after replaces that ended before they were done (killed, or the machine
+// stopped), whatever process id they carry, for the files there whose names `owned` accepts and
+// for nothing else. Each of those files is tidied only while this holds its lock, which a replace
+// of it holds for as long as it runs (see WSGFreplaceTextFile), so a replace in progress of any
+// process keeps all it has made; a file whose lock is held is left as it is. For each owned file F:
+// - When its backup, F + ".bak", is F itself (a second link to it, which only a replace killed
+//   between its backup step and its last rename leaves), the backup that replace displaced
+//   becomes the backup again: of the regular files and symbolic links named as temporary files
+//   of the backup that are not F itself, the one written last (each version is written once, in
+//   order, so the previous version is the newest of those older than F). With none (there was no
+//   backup before that replace, or the file system could keep it under no second name), the
+//   second link is removed. The folder is synced after either.
+// - The other temporary files of F and of its backup are removed: the regular files named so,
+//   and the symbolic links named as the backup's (a backup that was a link).
+// The regular files named as temporary files of an owned name (or of its backup) whose file is
+// not there (a first replace, through a link say) are removed when nobody holds their lock.
+// `owned` is asked about names of the folder and about the stems of temporary files' names, so
+// it must accept a long name's stem as the name (its ending is kept in the stem). Nothing else is
+// touched: other files, their ".bak" names and their temporary files stay.
+// For each symbolic link there whose name `owned` accepts, the same is done for the file that the
+// link names once every link is followed (as WSGFreplaceTextFile follows them), in that file's
+// folder, for that file alone. A link that names nothing yet is taken all the same (a replace
+// through it creates the file there, and may have left temporary files), when that folder
+// exists. Passed over: a link that names a folder or anything else but a regular file (nothing is
+// ever written there), and one that cannot be followed (a loop, no permission). No folder's lock
+// (WSGFlockFolder) is taken, so nothing here keeps another process from locking a folder.
 // Returns the number of temporary files removed.
 long WSGFremoveTemporaryFiles(const WSCstring& directory,
-                              const std::function<bool(const std::string& name)>& follow = {});
+                              const std::function<bool(const std::string& name)>& owned);
 
 // Prints like printf to stderr, only when WS_TRACE_VARIABLE is set in the environment. Leaves
 // errno as it was, so that a failure can be traced before errno tells the caller why.

@@ -2,49 +2,69 @@
 #include "toolkit/core/textfile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "toolkit/core/file_locks.h"
 #include "toolkit/core/file_steps.h"
 #include "toolkit/core/temporary_names.h"
 
 namespace {
 
+using wsi::Descriptor;
+using wsi::same_file;
+
 constexpr std::string_view backup_suffix = ".bak";
 
-// A regular file in a folder named as a temporary file of the writer.
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A regular file or a symbolic link in a folder, named as a temporary file of the writer (a
+// backup that was a link keeps a temporary name while a replace runs).
 struct Temporary {
     std::string name;
     std::string stem;  // names the file it belongs to
     struct stat status;
 };
 
-// A folder being tidied, open for reading its entries; the descriptor is the listing's own.
+// A folder being tidied, open for its entries.
 class Folder {
   public:
-    Folder(DIR* listing, std::string path) : listing_(listing), path_(std::move(path)) {}
-    ~Folder() {
-        if (listing_ != nullptr)
-            ::closedir(listing_);
+    explicit Folder(std::string path) : path_(std::move(path)) {
+        int fd;
+        do {
+            fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        fd_.reset(fd);
     }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
 
-    bool open() const { return listing_ != nullptr; }
-    int fd() const { return ::dirfd(listing_); }
+    bool open() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
 
-    // Every entry's name, and the temporary files among them.
-    void list(std::vector<std::string>& names, std::vector<Temporary>& temporaries) {
-        while (const dirent* entry = ::readdir(listing_)) {
+    // Every entry's name, and the temporary files among them, as they are now.
+    bool list(std::vector<std::string>& names, std::vector<Temporary>& temporaries) const {
+        const int listing_fd = ::openat(fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+        if (listing == nullptr) {
+            if (listing_fd >= 0)
+                ::close(listing_fd);
+            WSGFtrace("textfile: cannot list %s: %s\n", path_.c_str(), std::strerror(errno));
+            return false;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
             std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
@@ -54,19 +74,41 @@ class Folder {
                 continue;
             Temporary temporary{std::string(name), std::string(stem), {}};
             if (::fstatat(fd(), entry->d_name, &temporary.status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(temporary.status.st_mode))
+                (S_ISREG(temporary.status.st_mode) || S_ISLNK(temporary.status.st_mode)))
                 temporaries.push_back(std::move(temporary));
         }
+        ::closedir(listing);
+        return true;
+    }
+
+    // Makes the folder's entries durable.
+    void sync() const {
+        if (::fsync(fd()) != 0)
+            WSGFtrace("textfile: cannot sync %s: %s\n", path_.c_str(), std::strerror(errno));
     }
 
   private:
-    DIR* listing_;
     std::string path_;
+    Descriptor fd_;
 };
 
-bool same_file(const struct stat& one, const struct stat& other) {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
+// The stems under which the writer names the temporary files of a file and of its backup (and
+// under which earlier versions named them).
+struct Stems {
+    explicit Stems(const std::string& file) {
+        const std::string backup = file + std::string(backup_suffix);
+        for (const std::string& stem :
+             {wsi::temporary_stem(file), wsi::earlier_temporary_stem(file)})
+            if (!stem.empty())
+                own.insert(stem);
+        for (const std::string& stem :
+             {wsi::temporary_stem(backup), wsi::earlier_temporary_stem(backup)})
+            if (!stem.empty())
+                backups.insert(stem);
+    }
+    std::set<std::string> own;
+    std::set<std::string> backups;
+};
 
 // Whether `one` was written after `other`; of two written at once, the one of the greater name.
 bool written_later(const Temporary& one, const Temporary& other) {
@@ -77,137 +119,220 @@ bool written_later(const Temporary& one, const Temporary& other) {
     return one.name > other.name;
 }
 
-// When the backup of the regular file `file` in `folder` is the file itself (as a replace left
-// it that ended between its backup step and its last rename), the backup that replace displaced
-// becomes the backup again: the latest written of the temporary files of the backup that are not
-// the file itself; with none, the backup goes. The temporary file put back leaves `temporaries`.
-void put_backup_back(Folder& folder, const std::string& file, std::vector<Temporary>& temporaries) {
-    const std::string backup = file + std::string(backup_suffix);
-    struct stat file_status;
-    struct stat backup_status;
-    if (::fstatat(folder.fd(), file.c_str(), &file_status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(file_status.st_mode) ||
-        ::fstatat(folder.fd(), backup.c_str(), &backup_status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(backup_status.st_mode) || !same_file(file_status, backup_status))
-        return;
-    const std::string stem = wsi::temporary_stem(backup);
-    auto previous = temporaries.end();
-    for (auto candidate = temporaries.begin(); candidate != temporaries.end(); ++candidate) {
-        if (candidate->stem == stem && !same_file(candidate->status, file_status) &&
-            (previous == temporaries.end() || written_later(*candidate, *previous)))
-            previous = candidate;
+// Removes the temporary file `temporary` of `folder`, left by a replace that ended, unless a
+// replace still holds it. A link is removed only under a backup's stem (`of_backup`): only a
+// backup that was a link is ever kept under a temporary name. `held` is the status of the file
+// whose lock the caller holds (a second link of it needs no lock of its own), or null. Returns
+// whether it was removed.
+bool remove_leftover(const Folder& folder, const Temporary& temporary, bool of_backup,
+                     const struct stat* held) {
+    const char* name = temporary.name.c_str();
+    Descriptor file;
+    if (S_ISLNK(temporary.status.st_mode)) {
+        if (!of_backup || !wsi::still_names(folder.fd(), name, temporary.status))
+            return false;
+    } else {
+        struct stat status;
+        file.reset(wsi::open_regular(folder.fd(), name, status));
+        // Gone meanwhile (renamed into place, say), or another file in its place: not this one.
+        if (!file.valid() || !same_file(status, temporary.status))
+            return false;
+        if ((held == nullptr || !same_file(status, *held)) &&
+            !wsi::lock_file(file.get(), std::chrono::milliseconds(0))) {
+            WSGFtrace("textfile: %s/%s is in use by a replace; left as it is\n",
+                      folder.path().c_str(), name);
+            return false;
+        }
     }
-    const bool put_back = previous != temporaries.end();
-    const int result =
-        put_back ? ::renameat(folder.fd(), previous->name.c_str(), folder.fd(), backup.c_str())
-                 : ::unlinkat(folder.fd(), backup.c_str(), 0);
+    // Under its lock the name stays the file's: a replace renames it only while it holds it.
+    if (::unlinkat(folder.fd(), name, 0) == 0)
+        return true;
+    WSGFtrace("textfile: cannot remove %s/%s: %s\n", folder.path().c_str(), name,
+              std::strerror(errno));
+    return false;
+}
+
+// When the backup of the regular file `file` in `folder` (whose lock the caller holds, with
+// status `status`) is the file itself, as a replace left it that ended between its backup step
+// and its last rename, the backup that replace displaced becomes the backup again: the latest
+// written of the temporary files of the backup that are not the file itself; with none, the
+// backup goes. The folder is looked at anew for them, since the caller's listing may be older
+// than the lock.
+void put_backup_back(const Folder& folder, const std::string& file, const struct stat& status,
+                     const Stems& stems) {
+    const std::string backup = file + std::string(backup_suffix);
+    struct stat backup_status;
+    if (::fstatat(folder.fd(), backup.c_str(), &backup_status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(backup_status.st_mode) || !same_file(status, backup_status))
+        return;
+    std::vector<std::string> names;
+    std::vector<Temporary> temporaries;
+    if (!folder.list(names, temporaries))
+        return;
+    const Temporary* previous = nullptr;
+    for (const Temporary& candidate : temporaries) {
+        if (stems.backups.count(candidate.stem) != 0 && !same_file(candidate.status, status) &&
+            (previous == nullptr || written_later(candidate, *previous)))
+            previous = &candidate;
+    }
+    const int result = previous != nullptr ? ::renameat(folder.fd(), previous->name.c_str(),
+                                                        folder.fd(), backup.c_str())
+                                           : ::unlinkat(folder.fd(), backup.c_str(), 0);
     if (result != 0) {
         WSGFtrace("textfile: cannot put back the backup %s/%s: %s\n", folder.path().c_str(),
                   backup.c_str(), std::strerror(errno));
         return;
     }
-    if (put_back)
-        temporaries.erase(previous);
     // Made durable before the temporary files that could still put it back go.
-    if (::fsync(folder.fd()) != 0)
-        WSGFtrace("textfile: cannot sync %s: %s\n", folder.path().c_str(), std::strerror(errno));
+    folder.sync();
 }
 
-// Removes the temporary files in `folder` that `chosen` accepts; returns how many.
-template <class Chosen>
-long remove_temporaries(Folder& folder, const std::vector<Temporary>& temporaries, Chosen chosen) {
+// Tidies what replaces that ended left of `file` in `folder`: its backup is put back, and
+// `temporaries`, the temporary files there under its stems or its backup's, are removed. All of
+// it only while this holds the file's lock: a replace of the file holds it from before it writes
+// anything until it is done, so what it has made meanwhile stays. While the file is not there,
+// each temporary file is removed only when nobody holds it. Returns how many were removed.
+long tidy_file(const Folder& folder, const std::string& file,
+               const std::vector<Temporary>& temporaries) {
+    const Stems stems(file);
+    struct stat status;
+    Descriptor held(wsi::open_regular(folder.fd(), file.c_str(), status));
+    if (!held.valid() && errno != ENOENT && errno != ELOOP && errno != EINVAL) {
+        WSGFtrace("textfile: cannot lock %s/%s: %s; left as it is\n", folder.path().c_str(),
+                  file.c_str(), std::strerror(errno));
+        return 0;
+    }
+    if (held.valid()) {
+        if (!wsi::lock_file(held.get(), std::chrono::milliseconds(0)) ||
+            !wsi::still_names(folder.fd(), file.c_str(), status)) {
+            WSGFtrace("textfile: %s/%s is being replaced; left as it is\n", folder.path().c_str(),
+                      file.c_str());
+            return 0;
+        }
+        put_backup_back(folder, file, status, stems);
+    }
     long removed = 0;
     for (const Temporary& temporary : temporaries) {
-        if (!chosen(temporary))
-            continue;
-        if (::unlinkat(folder.fd(), temporary.name.c_str(), 0) == 0)
+        if (remove_leftover(folder, temporary, stems.backups.count(temporary.stem) != 0,
+                            held.valid() ? &status : nullptr))
             ++removed;
-        else
-            WSGFtrace("textfile: cannot remove %s/%s: %s\n", folder.path().c_str(),
-                      temporary.name.c_str(), std::strerror(errno));
     }
     return removed;
 }
 
-// Tidies the folder of the file that the link at `link` names, for that file only. `tidied` is
-// the folder tidied already.
-long tidy_for_link(const std::string& link, const struct stat& tidied) {
-    std::string target;
+// Tidies `folder` for each of `files`, and, when `owned` is given, removes the temporary files
+// there of the other names that it accepts (as files, or as backups of files), whose files are
+// not there. Returns how many temporary files were removed.
+long tidy_folder(const Folder& folder, const std::set<std::string>& files,
+                 const std::function<bool(const std::string& name)>* owned) {
+    std::vector<std::string> names;
+    std::vector<Temporary> temporaries;
+    if (!folder.list(names, temporaries))
+        return 0;
+    std::map<std::string, std::string> file_of_stem;
+    for (const std::string& file : files) {
+        const Stems stems(file);
+        for (const std::string& stem : stems.own)
+            file_of_stem.emplace(stem, file);
+        for (const std::string& stem : stems.backups)
+            file_of_stem.emplace(stem, file);
+    }
+    std::map<std::string, std::vector<Temporary>> of_file;
+    std::vector<Temporary> unclaimed;
+    for (Temporary& temporary : temporaries) {
+        const auto claimed = file_of_stem.find(temporary.stem);
+        if (claimed != file_of_stem.end())
+            of_file[claimed->second].push_back(std::move(temporary));
+        else
+            unclaimed.push_back(std::move(temporary));
+    }
+    long removed = 0;
+    for (const std::string& file : files)
+        removed += tidy_file(folder, file, of_file[file]);
+    if (owned == nullptr)
+        return removed;
+    for (const Temporary& temporary : unclaimed) {
+        const bool of_backup = ends_with(temporary.stem, backup_suffix);
+        const std::string file =
+            of_backup ? temporary.stem.substr(0, temporary.stem.size() - backup_suffix.size())
+                      : temporary.stem;
+        if (((*owned)(file) || (*owned)(temporary.stem)) &&
+            remove_leftover(folder, temporary, of_backup, nullptr))
+            ++removed;
+    }
+    return removed;
+}
+
+// A folder that holds files to tidy for, found by following links.
+struct LinkedFolder {
+    std::string path;
+    std::set<std::string> files;
+};
+
+// Follows the link at `link` to the file it names (every link on the way, as the writer follows
+// them): false when nothing could ever be written there (a folder, a fifo, a device), or the
+// link cannot be followed.
+bool linked_file(const std::string& link, std::string& target) {
     struct stat status;
     bool exists = false;
     wsi::LinkFailure failure;
     if (!wsi::resolve_links(link, target, status, exists, failure)) {
         WSGFtrace("textfile: cannot %s %s: %s\n", failure.what, failure.path.c_str(),
                   std::strerror(errno));
-        return 0;
+        return false;
     }
-    // Nothing but a regular file is ever replaced, so nothing else has temporary files.
-    if (exists && !S_ISREG(status.st_mode))
-        return 0;
-    const std::string directory = wsi::directory_of(target);
-    const std::string file = wsi::name_of(target);
-    int fd;
-    do {
-        fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    struct stat folder_status;
-    if (fd < 0 || ::fstat(fd, &folder_status) != 0 || same_file(folder_status, tidied)) {
-        if (fd >= 0)
-            ::close(fd);
-        return 0;
-    }
-    // A folder whose lock another process holds may be that process's to write in right now.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        WSGFtrace("textfile: %s is locked by another process; left as it is\n", directory.c_str());
-        ::close(fd);
-        return 0;
-    }
-    DIR* listing = ::fdopendir(fd);
-    if (listing == nullptr) {
-        ::close(fd);
-        return 0;
-    }
-    Folder folder(listing, directory);
-    std::vector<std::string> names;
-    std::vector<Temporary> temporaries;
-    folder.list(names, temporaries);
-    put_backup_back(folder, file, temporaries);
-    const std::string stem = wsi::temporary_stem(file);
-    const std::string backup_stem = wsi::temporary_stem(file + std::string(backup_suffix));
-    return remove_temporaries(folder, temporaries, [&](const Temporary& temporary) {
-        return temporary.stem == stem || temporary.stem == backup_stem;
-    });
+    return !exists || S_ISREG(status.st_mode);
 }
 
 }  // namespace
 
 long WSGFremoveTemporaryFiles(const WSCstring& directory_text,
-                              const std::function<bool(const std::string& name)>& follow) {
+                              const std::function<bool(const std::string& name)>& owned) {
     const std::string directory = directory_text.isEmpty() ? "." : directory_text.str();
-    Folder folder(::opendir(directory.c_str()), directory);
-    struct stat folder_status;
-    if (!folder.open() || ::fstat(folder.fd(), &folder_status) != 0) {
+    const Folder storage(directory);
+    struct stat storage_status;
+    std::vector<std::string> names;
+    std::vector<Temporary> ignored;
+    if (!storage.open() || ::fstat(storage.fd(), &storage_status) != 0 ||
+        !storage.list(names, ignored)) {
         WSGFtrace("textfile: cannot list %s: %s\n", directory.c_str(), std::strerror(errno));
         return 0;
     }
-    std::vector<std::string> names;
-    std::vector<Temporary> temporaries;
-    folder.list(names, temporaries);
-    for (const std::string& name : names) {
-        if (name.size() > backup_suffix.size() &&
-            std::string_view(name).substr(name.size() - backup_suffix.size()) == backup_suffix)
-            put_backup_back(folder, name.substr(0, name.size() - backup_suffix.size()),
-                            temporaries);
-    }
-    long removed = remove_temporaries(folder, temporaries, [](const Temporary&) { return true; });
-    if (!follow)
-        return removed;
+    // The caller's files here, and the files that its links name, by folder.
+    std::set<std::string> files;
+    std::map<std::pair<dev_t, ino_t>, LinkedFolder> linked;
     for (const std::string& name : names) {
         struct stat status;
-        if (follow(name) &&
-            ::fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(status.st_mode))
-            removed += tidy_for_link(directory + "/" + name, folder_status);
+        if (!owned(name) ||
+            ::fstatat(storage.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(status.st_mode)) {
+            files.insert(name);
+            continue;
+        }
+        std::string target;
+        if (!S_ISLNK(status.st_mode) || !linked_file(directory + "/" + name, target))
+            continue;
+        struct stat folder_status;
+        const std::string folder = wsi::directory_of(target);
+        if (::stat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode))
+            continue;
+        if (same_file(folder_status, storage_status)) {
+            files.insert(wsi::name_of(target));
+            continue;
+        }
+        LinkedFolder& entry = linked[{folder_status.st_dev, folder_status.st_ino}];
+        entry.path = folder;
+        entry.files.insert(wsi::name_of(target));
+    }
+    long removed = tidy_folder(storage, files, &owned);
+    for (const auto& [identity, entry] : linked) {
+        const Folder folder(entry.path);
+        struct stat folder_status;
+        // The folder looked up is the one opened.
+        if (folder.open() && ::fstat(folder.fd(), &folder_status) == 0 &&
+            folder_status.st_dev == identity.first && folder_status.st_ino == identity.second)
+            removed += tidy_folder(folder, entry.files, nullptr);
     }
     return removed;
 }

@@ -17,6 +17,7 @@
 
 #include "tests/server/frames.h"
 #include "tests/support/support.h"
+#include "toolkit/core/temporary_names.h"
 
 #include <gtest/gtest.h>
 
@@ -100,9 +101,10 @@ TEST(CrashTest, KilledServerNeverLeavesAProjectFileMissingOrCut) {
 }
 
 // A server starting on a storage folder removes the temporary files that a killed server left
-// there, and nothing else: not projects, not backups, nor anything else that lies there. Under
-// the folder's lock no other server writes there, so a temporary file named with the id of a
-// process that runs (one in another process namespace, say) is a leftover too.
+// there of projects and their backups, and nothing else: not projects, not backups, not another
+// file's ".bak" or temporary files, nor anything else that lies there. A temporary file that no
+// change holds is a leftover whatever process id it carries (one of a process that runs, in
+// another process namespace say).
 TEST(CrashTest, TemporaryFilesOfAKilledServerAreRemovedAtTheNextStart) {
     support::TempDir storage;
     pid_t child = ::fork();
@@ -117,12 +119,23 @@ TEST(CrashTest, TemporaryFilesOfAKilledServerAreRemovedAtTheNextStart) {
         std::string name;
         bool removed;
     };
+    const std::string long_project = std::string(150, 'l') + ".sovel";
     const std::vector<Entry> files = {
         {".p.sovel." + dead + "-1.wstmp", true},
         {".p.sovel.bak." + dead + "-2.wstmp", true},
-        {"." + std::string(100, 'l') + "." + dead + "-3.wstmp", true},
         {"..sovel." + dead + "-4.wstmp", true},
         {".p.sovel." + running + "-1.wstmp", true},
+        // A project that is not there (any more): its first change was killed, say.
+        {".q.sovel." + dead + "-1.wstmp", true},
+        {"." + wsi::temporary_stem(long_project) + "." + dead + "-1.wstmp", true},
+        {"." + wsi::temporary_stem(long_project + ".bak") + "." + dead + "-2.wstmp", true},
+        // Not a project's.
+        {"." + std::string(100, 'l') + "." + dead + "-3.wstmp", false},
+        {".notes.txt." + dead + "-1.wstmp", false},
+        {".notes.txt.bak." + dead + "-2.wstmp", false},
+        {".q.sovelx." + dead + "-1.wstmp", false},
+        {"." + wsi::temporary_stem(std::string(150, 'l') + ".txt") + "." + dead + "-1.wstmp",
+         false},
         {"p.sovel", false},
         {"p.sovel.bak", false},
         {"notes.txt", false},
@@ -136,12 +149,18 @@ TEST(CrashTest, TemporaryFilesOfAKilledServerAreRemovedAtTheNextStart) {
     };
     for (const Entry& file : files)
         support::write_file(storage.path() + "/" + file.name, "content of " + file.name);
-    // A folder and a link named as temporary files are not files of that kind.
+    // Another file's backup, a second link to it, is none of the server's.
+    const std::string notes = storage.path() + "/notes.txt";
+    ASSERT_EQ(::link(notes.c_str(), (notes + ".bak").c_str()), 0);
+    // A folder and a link named as temporary files are not files of that kind; a link named as a
+    // temporary file of a backup is a backup that was a link, displaced by a change that ended.
     const std::string folder = storage.path() + "/.d.sovel." + dead + "-5.wstmp";
     std::filesystem::create_directory(folder);
     support::write_file(folder + "/inside", "inside");
     const std::string link = storage.path() + "/.s.sovel." + dead + "-6.wstmp";
     std::filesystem::create_symlink("p.sovel", link);
+    const std::string backup_link = storage.path() + "/.p.sovel.bak." + dead + "-7.wstmp";
+    std::filesystem::create_symlink("notes.txt", backup_link);
 
     support::ServerProcess server(storage.path());
     for (const Entry& file : files) {
@@ -154,6 +173,9 @@ TEST(CrashTest, TemporaryFilesOfAKilledServerAreRemovedAtTheNextStart) {
     }
     EXPECT_EQ(support::read_file(folder + "/inside"), "inside");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::is_symlink(backup_link));
+    EXPECT_EQ(support::read_file(notes + ".bak"), "content of notes.txt");
+    EXPECT_EQ(std::filesystem::hard_link_count(notes), 2u);
 }
 
 // True once the process `pid` (not reaped) has ended by SIGKILL; false when it runs on for
@@ -172,17 +194,6 @@ bool killed_within(int pid, std::chrono::seconds limit) {
     }
 }
 
-// The temporary files below `root`, in every folder, by their paths.
-std::set<std::string> temporary_files_below(const std::string& root) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".wstmp") == 0)
-            names.insert(entry.path().string());
-    }
-    return names;
-}
-
 // A server killed at any one step of a change, and started again on its folder, leaves the
 // project and its backup as a pair that existed: the old file with the old backup (none when
 // there was none), or the new file with the old file as backup; and no temporary file, beside a
@@ -190,11 +201,12 @@ std::set<std::string> temporary_files_below(const std::string& root) {
 // comes from a library preloaded into the server, just before the chosen call of the change.
 TEST(CrashTest, KillAtEachStepOfAChangeLeavesAPairThatExisted) {
     struct Step {
-        const char* call;  // the call that the server is killed at, before it is made
-        long number;       // which one of those calls that name the project's file
-        bool had_backup;   // the project has a backup before the change
-        bool no_exchange;  // the file system cannot swap two names
-        bool stored;       // the change is stored by then
+        const char* call;          // the call that the server is killed at, before it is made
+        long number;               // which one of those calls that name the project's file
+        bool had_backup;           // the project has a backup before the change
+        bool no_exchange;          // the file system cannot swap two names
+        bool stored;               // the change is stored by then
+        bool backup_link = false;  // the backup before is a symbolic link to another file
     };
     const Step steps[] = {
         // The new text gets its name (linkat), the file a second link (link), which swaps names
@@ -218,19 +230,21 @@ TEST(CrashTest, KillAtEachStepOfAChangeLeavesAPairThatExisted) {
         {"link", 1, false, false, false},
         {"rename", 1, false, false, false},
         {"rename", 2, false, false, false},
+        // A backup that is a symbolic link is displaced as a link, and is that link again.
+        {"rename", 1, true, false, false, true},
+        {"link", 2, true, true, false, true},
+        {"rename", 2, true, true, false, true},
+        {"unlink", 1, true, false, true, true},
     };
     const std::string old_backup = "0.\n7.\nzero\n\n\n";
     const std::string old_file = "1.\n7.\none\n\n\n";
-    std::string asan_options = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    // The sanitizer's runtime would otherwise refuse a library loaded before it.
-    asan_options = "ASAN_OPTIONS=" + asan_options + ":verify_asan_link_order=0";
-
     for (bool linked : {false, true}) {
         for (const Step& step : steps) {
             SCOPED_TRACE(std::string(linked ? "linked" : "plain") + ", before " + step.call + " " +
                          std::to_string(step.number) +
                          (step.had_backup ? ", a backup before" : ", no backup before") +
-                         (step.no_exchange ? ", no swapping" : ""));
+                         (step.no_exchange ? ", no swapping" : "") +
+                         (step.backup_link ? ", the backup a link" : ""));
             support::TempDir root;
             const std::string storage = root.path() + "/storage";
             const std::string foreign = root.path() + "/foreign";
@@ -242,17 +256,22 @@ TEST(CrashTest, KillAtEachStepOfAChangeLeavesAPairThatExisted) {
                 std::filesystem::create_symlink("../foreign/target.sovel",
                                                 storage + "/linked.sovel");
             support::write_file(file, old_file);
-            if (step.had_backup)
+            const std::string elsewhere =
+                std::filesystem::path(file).parent_path().string() + "/elsewhere.txt";
+            if (step.backup_link) {
+                support::write_file(elsewhere, old_backup);
+                std::filesystem::create_symlink("elsewhere.txt", file + ".bak");
+            } else if (step.had_backup) {
                 support::write_file(file + ".bak", old_backup);
+            }
             // A temporary file of another file in the foreign folder is none of the server's.
             const std::string other = foreign + "/.other.sovel.1-1.wstmp";
             support::write_file(other, "other");
 
             support::ServerOptions options;
-            options.environment = {
-                "LD_PRELOAD=" SOVEL_KILL_SHIM, std::string("SOVEL_KILL_CALL=") + step.call,
-                "SOVEL_KILL_NUMBER=" + std::to_string(step.number),
-                "SOVEL_KILL_PATH=" + std::filesystem::path(file).filename().string(), asan_options};
+            options.environment =
+                support::shim_environment(SOVEL_KILL_SHIM, step.call, step.number,
+                                          std::filesystem::path(file).filename().string(), false);
             if (step.no_exchange)
                 options.environment.push_back("SOVEL_NO_EXCHANGE=1");
             {
@@ -279,8 +298,14 @@ TEST(CrashTest, KillAtEachStepOfAChangeLeavesAPairThatExisted) {
                     EXPECT_EQ(support::read_file(file + ".bak"), old_backup);
                 else
                     EXPECT_FALSE(support::file_exists(file + ".bak"));
+                if (step.backup_link) {
+                    EXPECT_TRUE(std::filesystem::is_symlink(file + ".bak"));
+                }
             }
-            EXPECT_EQ(temporary_files_below(root.path()), std::set<std::string>{other});
+            if (step.backup_link) {
+                EXPECT_EQ(support::read_file(elsewhere), old_backup);
+            }
+            EXPECT_EQ(support::temporary_files_below(root.path()), std::set<std::string>{other});
             EXPECT_EQ(support::read_file(other), "other");
         }
     }

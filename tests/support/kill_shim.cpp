@@ -1,9 +1,12 @@
-// Kills the process that loads it (LD_PRELOAD) at one chosen step of a file change: just before
-// the Nth call of one of the naming functions that the text file writer uses, counting only the
-// calls that name a path holding a given text. Chosen through the environment:
-//   SOVEL_KILL_CALL    rename, renameat2, link, linkat or unlink
+// Kills or holds the process that loads it (LD_PRELOAD) at one chosen step of a file change or of
+// the clean-up: just before the Nth call of one of the naming functions that the text file writer
+// and its clean-up use, counting only the calls that name a path holding a given text. Chosen
+// through the environment:
+//   SOVEL_KILL_CALL    rename, renameat, renameat2, link, linkat, unlink or unlinkat
 //   SOVEL_KILL_NUMBER  N, counted from 1 (a number below 1 kills never)
 //   SOVEL_KILL_PATH    the text that a path of the call must hold for the call to count
+//   SOVEL_KILL_ACTION  "stop" holds the process there instead (it stops itself with SIGSTOP, and
+//                      makes the call once it is continued)
 //   SOVEL_NO_EXCHANGE  when set, renameat2 refuses to swap two names (EINVAL), as on a file system
 //                      that cannot, for the paths that hold SOVEL_KILL_PATH
 // The call that is killed at is never made: the process ends with SIGKILL, as if killed there.
@@ -34,8 +37,10 @@ void step(const char* function, const char* first, const char* second) {
     if (call == nullptr || number == nullptr || std::strcmp(call, function) != 0 ||
         !(names_the_path(first) || names_the_path(second)))
         return;
-    if (++counted == std::atol(number))
-        ::kill(::getpid(), SIGKILL);
+    if (++counted != std::atol(number))
+        return;
+    const char* action = std::getenv("SOVEL_KILL_ACTION");
+    ::kill(::getpid(), action != nullptr && std::strcmp(action, "stop") == 0 ? SIGSTOP : SIGKILL);
 }
 
 template <class Function>
@@ -49,6 +54,13 @@ extern "C" int rename(const char* from, const char* to) noexcept {
     step("rename", from, to);
     static const auto next = real<int (*)(const char*, const char*)>("rename");
     return next(from, to);
+}
+
+extern "C" int renameat(int from_directory, const char* from, int to_directory,
+                        const char* to) noexcept {
+    step("renameat", from, to);
+    static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    return next(from_directory, from, to_directory, to);
 }
 
 extern "C" int renameat2(int from_directory, const char* from, int to_directory, const char* to,
@@ -81,4 +93,10 @@ extern "C" int unlink(const char* path) noexcept {
     step("unlink", path, nullptr);
     static const auto next = real<int (*)(const char*)>("unlink");
     return next(path);
+}
+
+extern "C" int unlinkat(int directory, const char* path, int flags) noexcept {
+    step("unlinkat", path, nullptr);
+    static const auto next = real<int (*)(int, const char*, int)>("unlinkat");
+    return next(directory, path, flags);
 }

@@ -221,6 +221,20 @@ bool reap(int pid, std::chrono::milliseconds limit) {
     }
 }
 
+std::vector<std::string> shim_environment(const std::string& shim, const std::string& call,
+                                          long number, const std::string& path, bool hold) {
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    // The sanitizer's runtime would otherwise refuse a library loaded before it.
+    std::vector<std::string> environment = {
+        "LD_PRELOAD=" + shim, "SOVEL_KILL_CALL=" + call,
+        "SOVEL_KILL_NUMBER=" + std::to_string(number), "SOVEL_KILL_PATH=" + path,
+        "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") +
+            ":verify_asan_link_order=0"};
+    if (hold)
+        environment.emplace_back("SOVEL_KILL_ACTION=stop");
+    return environment;
+}
+
 bool await_stopped(int pid, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     for (;;) {
@@ -420,6 +434,16 @@ std::set<std::string> snapshot(const std::string& root) {
         entries.insert(line);
     }
     return entries;
+}
+
+std::set<std::string> temporary_files_below(const std::string& root) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".wstmp") == 0)
+            names.insert(entry.path().string());
+    }
+    return names;
 }
 
 std::vector<std::string> server_lines(const std::string& text) {

@@ -37,6 +37,12 @@ struct ServerOptions {
     std::vector<std::string> environment = {};  // "NAME=value" entries, in place of the test's own
 };
 
+// The environment entries that preload the library `shim` (tests/support/kill_shim.cpp) into a
+// server so that it is killed, or with `hold` stops itself, just before the `number`th call of
+// `call` that names a path holding `path`; with the sanitizers' runtime told to accept it.
+std::vector<std::string> shim_environment(const std::string& shim, const std::string& call,
+                                          long number, const std::string& path, bool hold);
+
 // One socket of the system's TCP tables.
 struct TcpSocket {
     int remote_port;
@@ -106,6 +112,10 @@ bool file_exists(const std::string& path);
 // Every file, folder and link below `root`, one entry each: its path, with "=" and the content of
 // a file or "->" and the target of a link; for comparing a folder before and after.
 std::set<std::string> snapshot(const std::string& root);
+
+// The writer's temporary files below `root` (names ending in ".wstmp"), in every folder, by their
+// paths.
+std::set<std::string> temporary_files_below(const std::string& root);
 
 // The lines of `text` (a server's standard error) that the server wrote itself, those beginning
 // with "sovel_server:"; Qt may add warnings of its own.

@@ -910,6 +910,46 @@ TEST_F(TextFileTest, TidyingLeavesAReplaceInProgressOfAnotherProcessAsItIs) {
     }
 }
 
+// A replace waits for the lock of its file that another holder has (a clean-up putting the
+// backup back, another process's replace): a lock held for a moment is waited out, one held on
+// and on fails the replace after a bounded wait, with the file, its backup and the folder as they
+// were.
+TEST_F(TextFileTest, AReplaceWaitsABoundedTimeForItsFilesLock) {
+    put(path, "old");
+    put(backup, "older");
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::flock(holder, LOCK_UN);
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(replace(path, "new"), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    release.join();
+    ::close(holder);
+    EXPECT_EQ(get(path), "new");
+    EXPECT_EQ(get(backup), "old");
+
+    const int keeper = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    ASSERT_EQ(::flock(keeper, LOCK_EX | LOCK_NB), 0);
+    const std::set<std::string> before = names();
+    std::string reason;
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WSGFreplaceTextFile(path.c_str(), "newer", 0, &reason), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::close(keeper);
+    EXPECT_GE(waited, std::chrono::seconds(9));
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    EXPECT_NE(reason.find("cannot lock"), std::string::npos) << reason;
+    EXPECT_EQ(get(path), "new");
+    EXPECT_EQ(get(backup), "old");
+    EXPECT_EQ(names(), before);
+}
+
 // A backup that is a symbolic link is that link again after a replace killed before its last
 // rename, whether the file system swaps the two names or not.
 TEST_F(TextFileTest, TidyingPutsBackABackupThatWasALink) {

@@ -32,6 +32,7 @@ void connect_button_activate(WSCbase* button) {
         WSGFunlockFolder();
         return;
     }
+    LocalStorage::keep_directory();
 
     button->setProperty(WSNdet, 0);
     mainwindow_port_input->setProperty(WSNdet, 0);

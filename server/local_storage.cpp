@@ -41,7 +41,7 @@ bool LocalStorage::read_start(const std::string& name, size_t limit, std::string
 }
 
 bool LocalStorage::lock_directory() {
-    if (WSGFlockFolder(directory) == 0)
+    if (WSGFlockFolder(directory, lock_wait_ms) == 0)
         return true;
     if (errno == EWOULDBLOCK)
         std::fprintf(stderr,
@@ -52,6 +52,12 @@ bool LocalStorage::lock_directory() {
         std::fprintf(stderr, "sovel_server: cannot lock the storage folder %s: %s; not listening\n",
                      shown_directory().c_str(), std::strerror(errno));
     return false;
+}
+
+void LocalStorage::keep_directory() {
+    // Without the mark, other servers only wait a while longer before they are refused.
+    if (WSGFkeepFolder() != 0)
+        WSGFtrace("cannot mark the storage folder as kept: %s\n", std::strerror(errno));
 }
 
 void LocalStorage::remove_temporary_files() {

@@ -51,10 +51,19 @@ class LocalStorage {
     // that is all of it. Content and `whole` are left as they were when the project has no file.
     bool read_start(const std::string& name, size_t limit, std::string& content, bool& whole);
 
+    // How long lock_directory waits for a lock that another server holds while it starts (and
+    // tidies up), before it listens or gives up.
+    static constexpr long lock_wait_ms = 10000;
+
     // Takes this process's lock of the storage directory, which one server at a time may hold;
     // false, with one line on standard error naming the directory, when another server holds it
-    // or the directory cannot be locked (it does not exist, for one).
+    // or the directory cannot be locked (it does not exist, for one). A server that holds it while
+    // it starts is waited for, up to lock_wait_ms; one that listens is not.
     bool lock_directory();
+
+    // Marks the storage directory, whose lock this process holds, as kept by a listening server,
+    // so that other servers asking for it are refused at once.
+    static void keep_directory();
 
     // Tidies up after a server killed in the middle of a change: puts back a project's backup
     // that such a change left under a temporary name, and removes the temporary files that it

@@ -227,18 +227,6 @@ TEST(FoundFiles, ProjectsAreBoundInSize) {
     EXPECT_EQ(frames::split_project(support::read_file(server.path("small"))).revision, 2u);
 }
 
-// The first line a process writes on standard error into `errors`, waiting up to 30 seconds.
-std::string first_server_line(const std::string& errors) {
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline) {
-        std::vector<std::string> lines = support::server_lines(support::read_file(errors));
-        if (!lines.empty())
-            return lines[0];
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return "";
-}
-
 // One server per storage folder: a second one on the same folder does not listen, says so in one
 // line naming the folder, and keeps its window; it removes nothing from the folder, so the first
 // server's temporary files in flight stay. Once the first has ended, a server starts there and
@@ -268,7 +256,7 @@ TEST(FoundFiles, OneServerPerStorageFolder) {
         const std::string errors = root.path() + "/stderr.txt";
         const int port = support::free_port();
         const int second = support::spawn_server({row.folder, std::to_string(port)}, {"", errors});
-        const std::string line = first_server_line(errors);
+        const std::string line = support::first_server_line(errors);
         const bool running = support::server_running(second);
         const bool accepts = support::listener_on(port, second) == support::Listener::process;
         support::kill_server(second);

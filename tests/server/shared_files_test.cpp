@@ -1,6 +1,7 @@
 // Servers that reach one project file through symbolic links, or one server's link into another's
 // storage folder: a change that one server has under way keeps all it has made while another
 // server starts and tidies up, and a server starts while another one tidies in its folder.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -150,6 +151,52 @@ TEST(SharedFilesTest, AServerStartsWhileAnotherTidiesInItsFolder) {
     EXPECT_TRUE(support::await_listening(port, tidying.pid));
     EXPECT_FALSE(support::file_exists(leftover));
     EXPECT_EQ(support::read_file(two + "/p.sovel"), old_file);
+}
+
+// A server started on a folder while another server's start-up tidies there waits for it: it
+// listens once the other gives up listening (its port is taken), and is refused as soon as the
+// other listens.
+TEST(SharedFilesTest, AServerStartingBesideAnotherStartOnItsFolderWaitsForIt) {
+    for (bool first_listens : {false, true}) {
+        SCOPED_TRACE(first_listens ? "the first listens" : "the first cannot listen");
+        support::TempDir root;
+        support::TempDir logs;
+        support::write_file(root.path() + "/p.sovel", old_file);
+        const std::string leftover = root.path() + "/.p.sovel.999999999-1.wstmp";
+        support::write_file(leftover, "left by a killed change");
+
+        const support::TakenPort taken;
+        const int first_port = first_listens ? support::free_port() : taken.port();
+        support::ServerOptions held_options;
+        held_options.environment =
+            support::shim_environment(SOVEL_KILL_SHIM, "unlinkat", 1, ".p.sovel.", true);
+        held_options.stderr_path = logs.path() + "/first.log";
+        const SpawnedServer first{
+            support::spawn_server({root.path(), std::to_string(first_port)}, held_options)};
+        ASSERT_TRUE(support::await_stopped(first.pid)) << "the first was not held in its tidy";
+
+        const int second_port = support::free_port();
+        const std::string second_log = logs.path() + "/second.log";
+        const SpawnedServer second{
+            support::spawn_server({root.path(), std::to_string(second_port)}, {"", second_log})};
+        // It waits: no word yet, and not listening.
+        EXPECT_EQ(support::first_server_line(second_log, std::chrono::milliseconds(300)), "");
+        EXPECT_EQ(support::listener_on(second_port, second.pid), support::Listener::nobody);
+
+        ::kill(first.pid, SIGCONT);
+        if (first_listens) {
+            EXPECT_TRUE(support::await_listening(first_port, first.pid));
+            const std::string line = support::first_server_line(second_log);
+            EXPECT_NE(line.find("is in use by another server"), std::string::npos) << line;
+            EXPECT_NE(support::listener_on(second_port, second.pid), support::Listener::process);
+        } else {
+            EXPECT_TRUE(support::await_listening(second_port, second.pid));
+            const std::string line = support::first_server_line(logs.path() + "/first.log");
+            EXPECT_NE(line.find("cannot listen"), std::string::npos) << line;
+        }
+        EXPECT_FALSE(support::file_exists(leftover));
+        EXPECT_EQ(support::read_file(root.path() + "/p.sovel"), old_file);
+    }
 }
 
 }  // namespace

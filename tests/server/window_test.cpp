@@ -4,13 +4,17 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "server/local_storage.h"
 #include "server/main_window.h"
 #include "server/procedures.h"
 #include "tests/support/support.h"
@@ -228,30 +232,79 @@ TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
 }
 
 // A storage folder whose lock another server holds is not listened on: the controls stay
-// sensitive, one line names the folder, and once the lock is free Connect listens.
+// sensitive, one line names the folder, and once the lock is free Connect listens. A server that
+// listens there is refused at once; a lock that is not kept (a server's start-up holds it while it
+// tidies up) is waited for, and refused only when it is held on past the wait.
 TEST_F(WindowTest, StorageFolderInUseLeavesTheControlsSensitive) {
-    const support::TempDir folder;
-    const int holder = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    mainwindow_localstorage_input->setProperty(WSNlabelString, folder.path().c_str());
-    const int port = support::free_port();
-    mainwindow_port_input->setProperty(WSNlabelString, std::to_string(port).c_str());
-    StandardErrorCapture errors;
-    wstest::click(mainwindow_connect_button);
-    const std::vector<std::string> lines = support::server_lines(errors.text());
+    enum class Holder { listening_server, held_for_a_moment, held_on };
+    struct Case {
+        const char* name;
+        Holder holder;
+    };
+    const Case cases[] = {
+        {"a server listens there", Holder::listening_server},
+        {"a start-up holds it for a moment", Holder::held_for_a_moment},
+        {"held on, not kept", Holder::held_on},
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto wait = std::chrono::milliseconds(LocalStorage::lock_wait_ms);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        const support::TempDir folder;
+        std::unique_ptr<support::ServerProcess> server;
+        int holder = -1;
+        std::thread release;
+        if (row.holder == Holder::listening_server) {
+            server = std::make_unique<support::ServerProcess>(folder.path());
+        } else {
+            holder = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        if (row.holder == Holder::held_for_a_moment) {
+            release = std::thread([holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::flock(holder, LOCK_UN);
+            });
+        }
+        mainwindow_localstorage_input->setProperty(WSNlabelString, folder.path().c_str());
+        const int port = support::free_port();
+        mainwindow_port_input->setProperty(WSNlabelString, std::to_string(port).c_str());
+        StandardErrorCapture errors;
+        const auto start = Clock::now();
+        wstest::click(mainwindow_connect_button);
+        const auto took = Clock::now() - start;
+        const std::vector<std::string> lines = support::server_lines(errors.text());
+        if (release.joinable())
+            release.join();
 
-    EXPECT_FALSE(listening());
-    EXPECT_NE(support::listener_on(port, ::getpid()), support::Listener::process);
-    EXPECT_EQ(controls_state(), "sensitive");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("\"" + folder.path() + "\" is in use by another server"),
-              std::string::npos)
-        << lines[0];
+        if (row.holder == Holder::held_for_a_moment) {
+            EXPECT_TRUE(listening());
+            EXPECT_GE(took, std::chrono::milliseconds(250));
+            EXPECT_EQ(controls_state(), "insensitive");
+            EXPECT_EQ(lines, std::vector<std::string>{});
+            ::close(holder);
+            continue;
+        }
+        EXPECT_FALSE(listening());
+        EXPECT_NE(support::listener_on(port, ::getpid()), support::Listener::process);
+        EXPECT_EQ(controls_state(), "sensitive");
+        if (row.holder == Holder::listening_server)
+            EXPECT_LT(took, wait / 2);
+        else
+            EXPECT_GE(took, wait - std::chrono::milliseconds(100));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("\"" + folder.path() + "\" is in use by another server"),
+                  std::string::npos)
+            << lines[0];
 
-    ::close(holder);
-    wstest::click(mainwindow_connect_button);
-    EXPECT_TRUE(listening());
-    EXPECT_EQ(controls_state(), "insensitive");
+        server.reset();
+        if (holder >= 0)
+            ::close(holder);
+        wstest::click(mainwindow_connect_button);
+        EXPECT_TRUE(listening());
+        EXPECT_EQ(controls_state(), "insensitive");
+    }
 }
 
 // The port field shows the command line's port text whole, longer than the field takes from the

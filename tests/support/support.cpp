@@ -436,6 +436,18 @@ std::set<std::string> snapshot(const std::string& root) {
     return entries;
 }
 
+std::string first_server_line(const std::string& errors, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        const std::vector<std::string> lines = server_lines(read_file(errors));
+        if (!lines.empty())
+            return lines[0];
+        if (Clock::now() >= deadline)
+            return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 std::set<std::string> temporary_files_below(const std::string& root) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

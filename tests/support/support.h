@@ -117,6 +117,11 @@ std::set<std::string> snapshot(const std::string& root);
 // paths.
 std::set<std::string> temporary_files_below(const std::string& root);
 
+// The first line that a server wrote itself (see server_lines) into the file `errors`, its standard
+// error, waiting up to `limit` on a steady clock for one; "" when none came.
+std::string first_server_line(const std::string& errors,
+                              std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // The lines of `text` (a server's standard error) that the server wrote itself, those beginning
 // with "sovel_server:"; Qt may add warnings of its own.
 std::vector<std::string> server_lines(const std::string& text);

@@ -1,7 +1,10 @@
 #include "toolkit/core/folder_lock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,9 +18,26 @@ int held = -1;
 dev_t held_device = 0;
 ino_t held_inode = 0;
 
+// The mark of a kept folder: a read lock (an open file description's own record lock, which
+// folders take, and which is independent of flock) on the folder's first byte.
+struct flock kept_mark(short type) {
+    struct flock mark {};
+    mark.l_type = type;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = 0;
+    mark.l_len = 1;
+    return mark;
+}
+
+// Whether another process has marked the folder open as `fd` as kept.
+bool kept_by_another(int fd) {
+    struct flock probe = kept_mark(F_WRLCK);
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 }  // namespace
 
-long WSGFlockFolder(const WSCstring& directory_text) {
+long WSGFlockFolder(const WSCstring& directory_text, long wait_ms) {
     const std::string directory = directory_text.isEmpty() ? "." : directory_text.str();
     int fd;
     do {
@@ -36,21 +56,36 @@ long WSGFlockFolder(const WSCstring& directory_text) {
         ::close(fd);
         return 0;
     }
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0L));
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            break;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK || kept_by_another(fd) ||
+            std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     WSGFunlockFolder();
     held = fd;
     held_device = status.st_dev;
     held_inode = status.st_ino;
     return 0;
+}
+
+long WSGFkeepFolder() {
+    if (held < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    struct flock mark = kept_mark(F_RDLCK);
+    return ::fcntl(held, F_OFD_SETLK, &mark) == 0 ? 0 : -1;
 }
 
 void WSGFunlockFolder() {

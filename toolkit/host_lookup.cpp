@@ -43,7 +43,9 @@ bool resolve(const std::string& host, unsigned short port, int flags,
     addrinfo* found = nullptr;
     const int result = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (result != 0) {
-        error = result == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(result);
+        // Also made on a look-up's thread, where strerror() is not safe.
+        error =
+            result == EAI_SYSTEM ? std::generic_category().message(errno) : ::gai_strerror(result);
         return false;
     }
     const size_t before = addresses.size();

@@ -132,7 +132,8 @@ bool started();
 // A window whose WSNexit is 1 was hidden or closed: end the event loop with 0.
 void request_exit();
 
-// Answers for modal boxes, and a pause in a client socket's connect, set by the test support.
+// Answers for modal boxes, a pause in a client socket's connect and a stand-in for its name
+// look-ups, set by the test support.
 struct TestHooks {
     bool answer_message_boxes = false;
     std::vector<std::string> message_box_texts;
@@ -143,6 +144,12 @@ struct TestHooks {
     // Runs in WSCvcsocket::exec() once its connect has been issued on `descriptor`, before its
     // outcome is waited for and taken.
     std::function<void(int descriptor)> connect_pending;
+    // Stands in for the system's resolver when WSCvcsocket::exec() looks up a host name: runs on
+    // the look-up's own thread, may block, and gives the name's addresses as numeric texts
+    // ("127.0.0.1", "::1"). A look-up left behind keeps its own copy until it ends.
+    std::function<std::vector<std::string>(const std::string& name)> resolve_name;
+    // How many host names WSCvcsocket::exec() has looked up, by either resolver.
+    int name_lookups = 0;
 };
 TestHooks& test_hooks();
 

@@ -5,23 +5,20 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include <net/if.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QTcpSocket>
 
 #include "toolkit/core/ports.h"
 #include "toolkit/core/textfile.h"
+#include "toolkit/host_lookup.h"
 #include "toolkit/peers.h"
 
 namespace {
@@ -136,34 +133,6 @@ long gather(QTcpSocket* socket, unsigned char* buffer, long count, int limit,
     return end == ReadEnd::closed && !cut ? 0 : -1;
 }
 
-// The socket address of `address` and `port`; its size, or 0 for an address that is neither IPv4
-// nor IPv6.
-socklen_t socket_address(const QHostAddress& address, quint16 port, sockaddr_storage& storage) {
-    storage = {};
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        auto* ipv4 = reinterpret_cast<sockaddr_in*>(&storage);
-        ipv4->sin_family = AF_INET;
-        ipv4->sin_port = htons(port);
-        ipv4->sin_addr.s_addr = htonl(address.toIPv4Address());
-        return sizeof *ipv4;
-    }
-    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-        auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&storage);
-        ipv6->sin6_family = AF_INET6;
-        ipv6->sin6_port = htons(port);
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::copy(std::begin(bytes.c), std::end(bytes.c), ipv6->sin6_addr.s6_addr);
-        const QByteArray scope = address.scopeId().toLocal8Bit();
-        if (!scope.isEmpty()) {
-            bool number = false;
-            const unsigned index = scope.toUInt(&number);
-            ipv6->sin6_scope_id = number ? index : ::if_nametoindex(scope.constData());
-        }
-        return sizeof *ipv6;
-    }
-    return 0;
-}
-
 // Whether a connect that failed with `error` never reached a peer at that address, so that the
 // host's next address may be tried.
 bool not_reached(int error) {
@@ -171,31 +140,16 @@ bool not_reached(int error) {
            error == EADDRNOTAVAIL || error == EAFNOSUPPORT;
 }
 
-// Connects to `port` at the addresses of `host` in their order, one attempt each, until `by`.
-// An address that refuses (or cannot be reached) passes to the next one; a connection that the
-// peer resets before it is taken, an error of another kind or the end of the time ends the
-// attempts. Returns the connected descriptor, or -1 with `error` set.
-int connect_once(const std::string& host, quint16 port, const QDeadlineTimer& by,
+// Connects to `addresses` in their order, one attempt each, until `by`. An address that refuses
+// (or cannot be reached) passes to the next one; a connection that the peer resets before it is
+// taken, an error of another kind or the end of the time ends the attempts. Returns the connected
+// descriptor, or -1 with `error` set.
+int connect_once(const std::vector<wsi::HostAddress>& addresses, const QDeadlineTimer& by,
                  std::string& error) {
-    QList<QHostAddress> addresses;
-    if (host.empty()) {
-        addresses.append(QHostAddress(QHostAddress::LocalHost));
-    } else {
-        const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
-        addresses = info.addresses();
-        if (addresses.isEmpty()) {
-            error = info.errorString().toStdString();
-            return -1;
-        }
-    }
     error = "no address";
-    for (const QHostAddress& address : addresses) {
-        sockaddr_storage storage;
-        const socklen_t size = socket_address(address, port, storage);
-        if (size == 0)
-            continue;
+    for (const wsi::HostAddress& address : addresses) {
         const int descriptor =
-            ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::socket(address.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (descriptor < 0) {
             error = std::strerror(errno);
             if (not_reached(errno))
@@ -203,7 +157,8 @@ int connect_once(const std::string& host, quint16 port, const QDeadlineTimer& by
             return -1;
         }
         int failure = 0;
-        if (::connect(descriptor, reinterpret_cast<sockaddr*>(&storage), size) != 0 &&
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address.address),
+                      address.size) != 0 &&
             errno != EINPROGRESS) {
             failure = errno;
         }
@@ -316,11 +271,16 @@ long WSCvcsocket::exec() {
                                           : QDeadlineTimer(QDeadlineTimer::Forever);
     peer->deadline_passed = false;
     peer->read_end = ReadEnd::open;
+    // Each wait, the look-up of a name as much as the connect, ends after WSNtimeout and by the
+    // deadline.
+    const auto wait_by = [&] {
+        return limit < 0 ? peer->deadline : std::min(QDeadlineTimer(limit), peer->deadline);
+    };
     std::string host = getProperty(WSNip).getText();
-    const QDeadlineTimer connect_by =
-        limit < 0 ? peer->deadline : std::min(QDeadlineTimer(limit), peer->deadline);
     std::string error;
-    const int descriptor = connect_once(host, static_cast<quint16>(port), connect_by, error);
+    const std::vector<wsi::HostAddress> addresses =
+        wsi::host_addresses(host, static_cast<unsigned short>(port), wait_by(), error);
+    const int descriptor = addresses.empty() ? -1 : connect_once(addresses, wait_by(), error);
     QTcpSocket socket;
     if (descriptor < 0 || !socket.setSocketDescriptor(descriptor)) {
         WSGFtrace("WSCvcsocket %s: cannot connect to %s:%ld: %s\n", getInstanceName(), host.c_str(),

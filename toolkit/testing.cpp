@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "toolkit/dialog_peers.h"
+#include "toolkit/host_lookup.h"
 #include "toolkit/peers.h"
 
 namespace {
@@ -163,6 +164,19 @@ void clear_message_box_texts() {
 
 void pause_client_connects(std::function<void(int descriptor)> pause) {
     wsi::test_hooks().connect_pending = std::move(pause);
+}
+
+void replace_name_resolver(
+    std::function<std::vector<std::string>(const std::string& name)> resolve) {
+    wsi::test_hooks().resolve_name = std::move(resolve);
+}
+
+int name_lookups() {
+    return wsi::test_hooks().name_lookups;
+}
+
+int name_lookups_running() {
+    return wsi::name_lookups_running();
 }
 
 void answer_file_select(int status, const std::string& name) {

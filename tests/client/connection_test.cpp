@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +281,37 @@ TEST_F(ConnectionTest, ConnectWithTheServerDownShowsOneErrorAndStaysConnected) {
     // Every tick while the server stays down shows the error again.
     tick();
     EXPECT_EQ(wstest::message_box_texts(), texts({network_error, network_error}));
+}
+
+// A host name whose look-up does not answer fails the request as a server that is down does:
+// one error, once the silence limit is over.
+TEST_F(ConnectionTest, AHostNameWithoutAnswerShowsOneErrorAtTheSilenceLimit) {
+    // The test's resolver holds every look-up until the end of the test (60 s at most).
+    auto release = std::make_shared<std::promise<void>>();
+    wstest::replace_name_resolver([released = release->get_future().share()](const std::string&) {
+        released.wait_for(std::chrono::seconds(60));
+        return std::vector<std::string>{"127.0.0.1"};
+    });
+    const int lookups_before = wstest::name_lookups();
+    mainwindow_host_input->setProperty(WSNlabelString, WSCvariant("held.sovel.test"));
+    client_socket->setProperty(WSNtimeout, 1);
+    const auto start = std::chrono::steady_clock::now();
+    connect_client(support::free_port());
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    client_socket->setProperty(WSNtimeout, 15);
+    release->set_value();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (wstest::name_lookups_running() > 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wstest::replace_name_resolver({});
+
+    EXPECT_EQ(wstest::message_box_texts(), texts({network_error}));
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 6.0);
+    EXPECT_EQ(wstest::name_lookups(), lookups_before + 1);
+    EXPECT_EQ(wstest::name_lookups_running(), 0);
+    EXPECT_TRUE(sensitive(mainwindow_disconnect_button));
 }
 
 TEST_F(ConnectionTest, AChangeToAStoppedServerShowsTheErrorAndSendsNoGet) {

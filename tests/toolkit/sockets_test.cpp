@@ -578,7 +578,7 @@ TEST_F(SocketTest, ClientConnectionResetBeforeExecTakesItCannotBeMade) {
     EXPECT_EQ(peer.accepted, 1) << "exec() connected again after the reset";
 }
 
-// "localhost" may name ::1 before 127.0.0.1: an address that refuses passes on to the next one.
+// "localhost" is ::1, then 127.0.0.1: an address that refuses passes on to the next one.
 TEST_F(SocketTest, ClientTriesTheNextAddressOfTheHostWhenOneRefuses) {
     ScriptedPeer peer([](int fd) {
         send_bytes(fd, "hello");

@@ -30,17 +30,6 @@ std::string note_of(char letter) {
     return std::string(note_size, letter);
 }
 
-// The temporary files in `folder`, by their names.
-std::vector<std::string> temporary_files(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".wstmp") == 0)
-            names.push_back(name);
-    }
-    return names;
-}
-
 // The project text holds one of the notes that were sent, whole, and the expected hash.
 void expect_whole(const std::string& text, uint32_t hash) {
     frames::ProjectText project = frames::split_project(text);
@@ -96,7 +85,7 @@ TEST(CrashTest, KilledServerNeverLeavesAProjectFileMissingOrCut) {
 
     // A server starting on the folder removes the temporary files that the killed ones left.
     support::ServerProcess server(storage.path());
-    EXPECT_EQ(temporary_files(storage.path()), std::vector<std::string>{});
+    EXPECT_EQ(support::temporary_files_below(storage.path()), std::set<std::string>{});
     expect_whole(support::read_file(path), 99);
 }
 
@@ -181,17 +170,8 @@ TEST(CrashTest, TemporaryFilesOfAKilledServerAreRemovedAtTheNextStart) {
 // True once the process `pid` (not reaped) has ended by SIGKILL; false when it runs on for
 // `limit` or ended otherwise.
 bool killed_within(int pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-            return false;
-        if (info.si_pid == pid)
-            return info.si_code == CLD_KILLED && info.si_status == SIGKILL;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    int signal = 0;
+    return support::await_end_or_stop(pid, limit, signal) == CLD_KILLED && signal == SIGKILL;
 }
 
 // A server killed at any one step of a change, and started again on its folder, leaves the

@@ -205,11 +205,13 @@ void kill_server(int pid) {
     reap(pid);
 }
 
-bool reap(int pid, std::chrono::milliseconds limit) {
+bool reap(int pid, std::chrono::milliseconds limit, int* status) {
     const auto deadline = Clock::now() + limit;
     for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        int ended_status = 0;
+        const pid_t ended = ::waitpid(pid, &ended_status, WNOHANG);
+        if (ended == pid && status != nullptr)
+            *status = ended_status;
         if (ended == pid || (ended < 0 && errno != EINTR))
             return true;  // reaped, or no such child to wait for
         if (Clock::now() >= deadline) {
@@ -235,20 +237,27 @@ std::vector<std::string> shim_environment(const std::string& shim, const std::st
     return environment;
 }
 
-bool await_stopped(int pid, std::chrono::milliseconds limit) {
+int await_end_or_stop(int pid, std::chrono::milliseconds limit, int& status) {
     const auto deadline = Clock::now() + limit;
     for (;;) {
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(pid), &info,
                      WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0 &&
             errno != EINTR)
-            return false;
-        if (info.si_pid == pid)
-            return info.si_code == CLD_STOPPED;
+            return 0;
+        if (info.si_pid == pid) {
+            status = info.si_status;
+            return info.si_code;
+        }
         if (Clock::now() >= deadline)
-            return false;
+            return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+bool await_stopped(int pid, std::chrono::milliseconds limit) {
+    int signal = 0;
+    return await_end_or_stop(pid, limit, signal) == CLD_STOPPED;
 }
 
 std::vector<TcpSocket> tcp_sockets_on(int port) {

@@ -62,10 +62,16 @@ void kill_server(int pid);
 // True while a spawned server runs (it has not ended by itself); does not reap it.
 bool server_running(int pid);
 // Waits until the child process `pid` has ended, for at most `limit` on a steady clock, and reaps
-// it; false (with a line on standard error) when it was still there at the limit.
-bool reap(int pid, std::chrono::milliseconds limit = std::chrono::seconds(30));
-// Waits until the child process `pid` has stopped itself (SIGSTOP), for at most `limit` on a
-// steady clock; false when it ended or ran on until then. Neither reaps it nor takes its stop.
+// it, with `*status` := its wait status when asked for; false (with a line on standard error)
+// when it was still there at the limit.
+bool reap(int pid, std::chrono::milliseconds limit = std::chrono::seconds(30),
+          int* status = nullptr);
+// Waits until the child process `pid` has ended or stopped itself, for at most `limit` on a steady
+// clock, and tells how: waitid's code (CLD_EXITED, CLD_KILLED, CLD_DUMPED or CLD_STOPPED), with
+// `status` := its exit status or the signal; 0 when it ran on until then, or is no child. Neither
+// reaps it nor takes its stop.
+int await_end_or_stop(int pid, std::chrono::milliseconds limit, int& status);
+// Whether the child process `pid` stops itself (SIGSTOP) within `limit`; see await_end_or_stop.
 bool await_stopped(int pid, std::chrono::milliseconds limit = std::chrono::seconds(30));
 // Who listens on TCP `port` (IPv4 or IPv6), as the system's tables show it: nobody, the process
 // `pid`, or another one. A free port can be taken by another program between the moment it is

@@ -578,31 +578,22 @@ TEST_F(SocketTest, ClientConnectionResetBeforeExecTakesItCannotBeMade) {
     EXPECT_EQ(peer.accepted, 1) << "exec() connected again after the reset";
 }
 
-// "localhost" is ::1, then 127.0.0.1: an address that refuses passes on to the next one.
-TEST_F(SocketTest, ClientTriesTheNextAddressOfTheHostWhenOneRefuses) {
-    ScriptedPeer peer([](int fd) {
-        send_bytes(fd, "hello");
-        ::close(fd);
-    });
-    ReadLog log;
-    client_script = [&](WSCvcsocket* socket) { log = read_to_end(socket); };
-    auto socket = make_client("localhost", peer.port(), 5);
-    EXPECT_EQ(socket->exec(), 0);
-    peer.join();
-    EXPECT_EQ(log.bytes, "hello");
-}
-
-TEST_F(SocketTest, EmptyHostMeansTheLocalHost) {
-    ScriptedPeer peer([](int fd) {
-        send_bytes(fd, "hello");
-        ::close(fd);
-    });
-    ReadLog log;
-    client_script = [&](WSCvcsocket* socket) { log = read_to_end(socket); };
-    auto socket = make_client("", peer.port(), 1);
-    EXPECT_EQ(socket->exec(), 0);
-    peer.join();
-    EXPECT_EQ(log.bytes, "hello");
+// "localhost" and an empty host are ::1, then 127.0.0.1: an address that refuses passes on to the
+// next one.
+TEST_F(SocketTest, ClientTriesTheNextAddressOfTheLocalHostWhenOneRefuses) {
+    for (const char* host : {"localhost", ""}) {
+        SCOPED_TRACE(std::string("host \"") + host + "\"");
+        ScriptedPeer peer([](int fd) {
+            send_bytes(fd, "hello");
+            ::close(fd);
+        });
+        ReadLog log;
+        client_script = [&](WSCvcsocket* socket) { log = read_to_end(socket); };
+        auto socket = make_client(host, peer.port(), 5);
+        EXPECT_EQ(socket->exec(), 0);
+        peer.join();
+        EXPECT_EQ(log.bytes, "hello");
+    }
 }
 
 TEST_F(SocketTest, ClientWriteThenCloseDeliversEveryByte) {

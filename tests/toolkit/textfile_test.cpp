@@ -830,21 +830,15 @@ TEST_F(TextFileTest, TidyingPutsBackTheLatestWrittenOfSeveralDisplacedBackups) {
 }
 
 // The exit status of the child `pid` once it ends, within 30 seconds on a steady clock; -1 when it
-// did not.
+// did not, or ended otherwise.
 int exit_status(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (ended < 0 || std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            support::reap(pid);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int status = -1;
+    if (!support::reap(pid, std::chrono::seconds(30), &status)) {
+        ::kill(pid, SIGKILL);
+        support::reap(pid);
+        return -1;
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A replace that another process holds at any step, however it stands, keeps all that it made

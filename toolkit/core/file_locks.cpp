@@ -16,7 +16,8 @@ void Descriptor::reset(int fd) {
     fd_ = fd;
 }
 
-bool lock_file(int fd, std::chrono::milliseconds limit) {
+bool lock_file(int fd, std::chrono::milliseconds limit,
+               const std::function<bool()>& held_for_good) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
@@ -27,7 +28,7 @@ bool lock_file(int fd, std::chrono::milliseconds limit) {
         if (errno != EWOULDBLOCK)
             return false;
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
+        if (now >= deadline || (held_for_good && held_for_good())) {
             errno = EWOULDBLOCK;
             return false;
         }

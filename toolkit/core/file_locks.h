@@ -7,6 +7,7 @@
 // every other process (and every other open of the file) on the same kernel.
 
 #include <chrono>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -45,9 +46,11 @@ class Descriptor {
 inline constexpr std::chrono::milliseconds file_lock_wait{10000};
 
 // Takes the exclusive lock of the open file `fd`, waiting at most `limit` (measured on a steady
-// clock; zero does not wait). False with errno EWOULDBLOCK when another holder kept it that long,
-// or with errno set when it cannot be taken at all.
-bool lock_file(int fd, std::chrono::milliseconds limit);
+// clock; zero does not wait), and no longer once `held_for_good`, asked each time the lock is
+// found held, says that its holder keeps it. False with errno EWOULDBLOCK when another holder kept
+// it, or with errno set when it cannot be taken at all.
+bool lock_file(int fd, std::chrono::milliseconds limit,
+               const std::function<bool()>& held_for_good = {});
 
 // Opens the entry `name` of the folder `folder` (a descriptor, or AT_FDCWD for a path) for its
 // lock, when it is a regular file: without following a link and without waiting on anything that

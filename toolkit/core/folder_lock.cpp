@@ -4,12 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "toolkit/core/file_locks.h"
 
 namespace {
 
@@ -56,21 +57,12 @@ long WSGFlockFolder(const WSCstring& directory_text, long wait_ms) {
         ::close(fd);
         return 0;
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0L));
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            break;
+    if (!wsi::lock_file(fd, std::chrono::milliseconds(std::max(wait_ms, 0L)),
+                        [fd] { return kept_by_another(fd); })) {
         const int error = errno;
-        if (error == EINTR)
-            continue;
-        if (error != EWOULDBLOCK || kept_by_another(fd) ||
-            std::chrono::steady_clock::now() >= deadline) {
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(fd);
+        errno = error;
+        return -1;
     }
     WSGFunlockFolder();
     held = fd;

@@ -81,14 +81,6 @@ bool holds_exactly(int fd, const std::string& text) {
     }
 }
 
-// As above for the file at `path`, opened without waiting: should something else take the file's
-// place meanwhile, nothing waits on it, and what it gives is not the text.
-bool holds_exactly(const std::string& path, const std::string& text) {
-    struct stat status;
-    const wsi::Descriptor file(wsi::open_regular(AT_FDCWD, path.c_str(), status));
-    return file.valid() && holds_exactly(file.get(), text);
-}
-
 // The file that a replace of `path` changes, locked for the length of the change: `target` := the
 // file that `path` names once every link is followed, `status` := its status and `exists`
 // whether it is there, and `held` := it, open and locked, when it is a regular file. The lock is
@@ -271,8 +263,7 @@ bool renew_backup(const std::string& path, const struct stat& status, const std:
     bool had_backup = ::lstat(backup.c_str(), &old) == 0;
     if (!had_backup && errno != ENOENT)
         return failed(reason, "look at", backup, errno);
-    if (had_backup && S_ISREG(old.st_mode) && old.st_dev == status.st_dev &&
-        old.st_ino == status.st_ino)
+    if (had_backup && S_ISREG(old.st_mode) && wsi::same_file(old, status))
         return true;
     std::string temporary;
     if (!second_name(path, status, backup, temporary, reason))
@@ -348,8 +339,8 @@ long WSGFreplaceTextFile(const WSCstring& path_text, const WSCstring& text_value
         return -1;
     }
     // Only a file of the same size can hold the same text; only then is it read.
-    if (exists && static_cast<size_t>(status.st_size) == text.size() &&
-        (held.valid() ? holds_exactly(held.get(), text) : holds_exactly(target, text)))
+    if (exists && static_cast<size_t>(status.st_size) == text.size() && held.valid() &&
+        holds_exactly(held.get(), text))
         return 0;
 
     // The new text is complete and durable before anything else changes, so a crash or a full

@@ -220,15 +220,13 @@ long tidy_file(const Folder& folder, const std::string& file,
     return removed;
 }
 
-// Tidies `folder` for each of `files`, and, when `owned` is given, removes the temporary files
-// there of the other names that it accepts (as files, or as backups of files), whose files are
-// not there. Returns how many temporary files were removed.
-long tidy_folder(const Folder& folder, const std::set<std::string>& files,
+// Tidies `folder`, whose temporary files are `temporaries`, for each of `files`, and, when
+// `owned` is given, removes the temporary files there of the other names that it accepts (as
+// files, or as backups of files), whose files are not there. Returns how many temporary files
+// were removed.
+long tidy_folder(const Folder& folder, std::vector<Temporary> temporaries,
+                 const std::set<std::string>& files,
                  const std::function<bool(const std::string& name)>* owned) {
-    std::vector<std::string> names;
-    std::vector<Temporary> temporaries;
-    if (!folder.list(names, temporaries))
-        return 0;
     std::map<std::string, std::string> file_of_stem;
     for (const std::string& file : files) {
         const Stems stems(file);
@@ -291,13 +289,14 @@ long WSGFremoveTemporaryFiles(const WSCstring& directory_text,
     const std::string directory = directory_text.isEmpty() ? "." : directory_text.str();
     const Folder storage(directory);
     struct stat storage_status;
-    std::vector<std::string> names;
-    std::vector<Temporary> ignored;
-    if (!storage.open() || ::fstat(storage.fd(), &storage_status) != 0 ||
-        !storage.list(names, ignored)) {
+    if (!storage.open() || ::fstat(storage.fd(), &storage_status) != 0) {
         WSGFtrace("textfile: cannot list %s: %s\n", directory.c_str(), std::strerror(errno));
         return 0;
     }
+    std::vector<std::string> names;
+    std::vector<Temporary> temporaries;
+    if (!storage.list(names, temporaries))
+        return 0;
     // The caller's files here, and the files that its links name, by folder.
     std::set<std::string> files;
     std::map<std::pair<dev_t, ino_t>, LinkedFolder> linked;
@@ -325,14 +324,17 @@ long WSGFremoveTemporaryFiles(const WSCstring& directory_text,
         entry.path = folder;
         entry.files.insert(wsi::name_of(target));
     }
-    long removed = tidy_folder(storage, files, &owned);
+    long removed = tidy_folder(storage, std::move(temporaries), files, &owned);
     for (const auto& [identity, entry] : linked) {
         const Folder folder(entry.path);
         struct stat folder_status;
+        std::vector<std::string> folder_names;
+        std::vector<Temporary> folder_temporaries;
         // The folder looked up is the one opened.
         if (folder.open() && ::fstat(folder.fd(), &folder_status) == 0 &&
-            folder_status.st_dev == identity.first && folder_status.st_ino == identity.second)
-            removed += tidy_folder(folder, entry.files, nullptr);
+            folder_status.st_dev == identity.first && folder_status.st_ino == identity.second &&
+            folder.list(folder_names, folder_temporaries))
+            removed += tidy_folder(folder, std::move(folder_temporaries), entry.files, nullptr);
     }
     return removed;
 }

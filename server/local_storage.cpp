@@ -41,7 +41,7 @@ bool LocalStorage::read_start(const std::string& name, size_t limit, std::string
 }
 
 bool LocalStorage::lock_directory() {
-    if (WSGFlockFolder(directory, lock_wait_ms) == 0)
+    if (WSGFlockFolder(directory, lock_file_name, lock_wait_ms) == 0)
         return true;
     if (errno == EWOULDBLOCK)
         std::fprintf(stderr,

@@ -55,6 +55,10 @@ class LocalStorage {
     // tidies up), before it listens or gives up.
     static constexpr long lock_wait_ms = 10000;
 
+    // The file in the storage directory whose lock is the directory's: created with mode 0600,
+    // so that only the server's own user can take its lock, and never removed.
+    static constexpr char lock_file_name[] = ".sovel_server.lock";
+
     // Takes this process's lock of the storage directory, which one server at a time may hold;
     // false, with one line on standard error naming the directory, when another server holds it
     // or the directory cannot be locked (it does not exist, for one). A server that holds it while

@@ -57,7 +57,7 @@ struct LoggingServer {
         server =
             std::make_unique<support::ServerProcess>(storage, support::ServerOptions{"", errors});
         if (!storage_exists)
-            std::filesystem::remove(storage);
+            std::filesystem::remove_all(storage);
     }
 
     frames::Reply send(int code, const std::vector<uint32_t>& numbers,

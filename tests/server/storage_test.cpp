@@ -71,7 +71,7 @@ TEST(StorageFolder, StorageFailureIsOneLineOnStandardErrorAndTheServerGoesOn) {
     // The storage folder goes away once the server listens on it.
     fs::create_directory(root.path() + "/missing");
     support::ServerProcess server(root.path() + "/missing", {"", errors});
-    fs::remove(root.path() + "/missing");
+    fs::remove_all(root.path() + "/missing");
 
     support::exchange(server.port(), frames::request(2, {}, {"lost", "alice", "note"}));
     support::exchange(server.port(), frames::request(5, {}, {"lost", "alice", "CHTopic"}));

@@ -1,7 +1,6 @@
 // The server window in process, offscreen: its widgets, colours, the Select and Connect buttons,
 // and the command line as mainwindow_initialize reads it.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -231,6 +230,17 @@ TEST_F(WindowTest, PortThatCannotBeListenedOnLeavesTheControlsSensitive) {
     EXPECT_NE(lines[0].find(std::to_string(port)), std::string::npos) << lines[0];
 }
 
+// Sets (F_WRLCK) or releases (F_UNLCK) an open file description's lock on the first byte of the
+// open file `fd`, where a server takes its storage folder's lock.
+bool set_lock(int fd, short type) {
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0;
+    request.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &request) == 0;
+}
+
 // A storage folder whose lock another server holds is not listened on: the controls stay
 // sensitive, one line names the folder, and once the lock is free Connect listens. A server that
 // listens there is refused at once; a lock that is not kept (a server's start-up holds it while it
@@ -258,13 +268,15 @@ TEST_F(WindowTest, StorageFolderInUseLeavesTheControlsSensitive) {
         if (row.holder == Holder::listening_server) {
             server = std::make_unique<support::ServerProcess>(folder.path());
         } else {
-            holder = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+            // As another server holds it while it starts: the folder's lock file, locked.
+            holder = ::open((folder.path() + "/" + LocalStorage::lock_file_name).c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_TRUE(set_lock(holder, F_WRLCK));
         }
         if (row.holder == Holder::held_for_a_moment) {
             release = std::thread([holder] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                ::flock(holder, LOCK_UN);
+                set_lock(holder, F_UNLCK);
             });
         }
         mainwindow_localstorage_input->setProperty(WSNlabelString, folder.path().c_str());

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,6 +204,87 @@ void kill_server(int pid) {
         return;
     ::kill(pid, SIGKILL);
     reap(pid);
+}
+
+namespace {
+
+// Takes `lock` on the open descriptor `fd` without waiting; async-signal-safe.
+bool take_lock(int fd, HeldLock lock) {
+    if (lock == HeldLock::flock_exclusive)
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct flock request {};
+    request.l_type =
+        lock == HeldLock::ofd_read || lock == HeldLock::record_read ? F_RDLCK : F_WRLCK;
+    request.l_whence = SEEK_SET;
+    const bool ofd = lock == HeldLock::ofd_read || lock == HeldLock::ofd_write;
+    return ::fcntl(fd, ofd ? F_OFD_SETLK : F_SETLK, &request) == 0;
+}
+
+}  // namespace
+
+LockHolder::LockHolder(const std::vector<std::string>& paths,
+                       const std::vector<HeldLock>& locks) {
+    int ready[2];
+    int release[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(release, O_CLOEXEC) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Only what the locks need is open here: a descriptor inherited from the test (an open
+        // file description that holds a lock of its own) would hold that lock too.
+        const unsigned low = static_cast<unsigned>(std::min(ready[1], release[0]));
+        const unsigned high = static_cast<unsigned>(std::max(ready[1], release[0]));
+        ::close_range(3, low - 1, 0);
+        ::close_range(low + 1, high - 1, 0);
+        ::close_range(high + 1, ~0U, 0);
+        char taken = '1';
+        for (const std::string& path : paths) {
+            for (HeldLock lock : locks) {
+                const bool writes = lock == HeldLock::ofd_write || lock == HeldLock::record_write;
+                const int fd = ::open(path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+                if (fd < 0 || !take_lock(fd, lock))
+                    taken = '0';
+            }
+        }
+        if (::write(ready[1], &taken, 1) != 1)
+            ::_exit(1);
+        char ignored;
+        while (::read(release[0], &ignored, 1) != 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    if (pid_ < 0) {
+        ::close(ready[0]);
+        return;
+    }
+    pollfd waiting{ready[0], POLLIN, 0};
+    char taken = '0';
+    if (::poll(&waiting, 1, 30000) == 1 && ::read(ready[0], &taken, 1) == 1)
+        holding_ = taken == '1';
+    ::close(ready[0]);
+}
+
+LockHolder::~LockHolder() {
+    release();
+}
+
+void LockHolder::release() {
+    if (release_ >= 0)
+        ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        reap(pid_);
+    }
+    pid_ = -1;
 }
 
 bool reap(int pid, std::chrono::milliseconds limit, int* status) {
@@ -432,6 +514,8 @@ std::set<std::string> snapshot(const std::string& root) {
     namespace fs = std::filesystem;
     std::set<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename() == server_lock_file)
+            continue;
         std::string line = entry.path().string();
         if (entry.is_symlink()) {
             line += "->";

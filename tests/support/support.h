@@ -115,8 +115,44 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
+// A lock that a process takes on a file or a folder. Those of a reader need only a read-only
+// descriptor; those of a writer need the file open for writing.
+enum class HeldLock {
+    flock_exclusive,  // flock(LOCK_EX), which any reader can take
+    ofd_read,         // an open file description's read lock on the whole file (F_OFD_SETLK)
+    record_read,      // a classic record read lock on the whole file (F_SETLK)
+    ofd_write,        // an open file description's write lock on the whole file
+    record_write,     // a classic record write lock on the whole file
+};
+
+// Another process holding locks: a child that opens each of `paths` once for each of `locks`,
+// read-only unless the lock is a write lock, and takes that lock on that descriptor without
+// waiting, then holds them all until the object goes (or the child is killed). The constructor
+// returns once the child has taken them, or failed to (at most 30 seconds on a steady clock).
+class LockHolder {
+  public:
+    LockHolder(const std::vector<std::string>& paths, const std::vector<HeldLock>& locks);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    // Whether the child holds every lock it was asked for.
+    bool holding() const { return holding_; }
+    // Ends the child, and so its locks; does nothing the second time.
+    void release();
+
+  private:
+    int pid_ = -1;
+    int release_ = -1;  // the child holds on until this is closed
+    bool holding_ = false;
+};
+
+// The name of the lock file that a server keeps in its storage folder from its start on.
+inline constexpr char server_lock_file[] = ".sovel_server.lock";
+
 // Every file, folder and link below `root`, one entry each: its path, with "=" and the content of
-// a file or "->" and the target of a link; for comparing a folder before and after.
+// a file or "->" and the target of a link; for comparing a folder before and after. Servers' lock
+// files are left out: a server makes one in its storage folder when it starts, and it holds no
+// data.
 std::set<std::string> snapshot(const std::string& root);
 
 // The writer's temporary files below `root` (names ending in ".wstmp"), in every folder, by their

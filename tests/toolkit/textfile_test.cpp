@@ -904,44 +904,100 @@ TEST_F(TextFileTest, TidyingLeavesAReplaceInProgressOfAnotherProcessAsItIs) {
     }
 }
 
-// A replace waits for the lock of its file that another holder has (a clean-up putting the
-// backup back, another process's replace): a lock held for a moment is waited out, one held on
-// and on fails the replace after a bounded wait, with the file, its backup and the folder as they
-// were.
-TEST_F(TextFileTest, AReplaceWaitsABoundedTimeForItsFilesLock) {
-    put(path, "old");
-    put(backup, "older");
-    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ::flock(holder, LOCK_UN);
-    });
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(replace(path, "new"), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-    release.join();
-    ::close(holder);
-    EXPECT_EQ(get(path), "new");
-    EXPECT_EQ(get(backup), "old");
+// Whatever locks a process that may only read the file and its backup holds on them (flock, an
+// open file description's or a classic read lock), replaces go on as usual, without a wait: each
+// one is stored, and the backup is the version before.
+TEST_F(TextFileTest, AReadersLocksNeverHoldAReplaceUp) {
+    using support::HeldLock;
+    struct Case {
+        const char* name;
+        std::vector<HeldLock> locks;
+    };
+    const Case cases[] = {
+        {"flock", {HeldLock::flock_exclusive}},
+        {"an open file description's read lock", {HeldLock::ofd_read}},
+        {"a classic read lock", {HeldLock::record_read}},
+        {"all of them",
+         {HeldLock::flock_exclusive, HeldLock::ofd_read, HeldLock::record_read}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        put(path, "v0");
+        put(backup, "older");
+        support::LockHolder reader({path, backup}, row.locks);
+        ASSERT_TRUE(reader.holding());
+        for (int version = 1; version <= 3; ++version) {
+            const auto start = std::chrono::steady_clock::now();
+            std::string reason;
+            EXPECT_EQ(WSGFreplaceTextFile(path.c_str(), ("v" + std::to_string(version)).c_str(),
+                                          0, &reason),
+                      0)
+                << reason;
+            // Never the wait for a lock that keeps it out.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+            EXPECT_EQ(get(path), "v" + std::to_string(version));
+            EXPECT_EQ(get(backup), "v" + std::to_string(version - 1));
+        }
+        EXPECT_EQ(names(), (std::set<std::string>{"sandbox.sovel", "sandbox.sovel.bak"}));
+    }
+}
 
-    const int keeper = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(keeper, 0);
-    ASSERT_EQ(::flock(keeper, LOCK_EX | LOCK_NB), 0);
-    const std::set<std::string> before = names();
-    std::string reason;
-    start = std::chrono::steady_clock::now();
-    EXPECT_EQ(WSGFreplaceTextFile(path.c_str(), "newer", 0, &reason), -1);
-    EXPECT_EQ(errno, EWOULDBLOCK);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    ::close(keeper);
-    EXPECT_GE(waited, std::chrono::seconds(9));
-    EXPECT_LT(waited, std::chrono::seconds(60));
-    EXPECT_NE(reason.find("cannot lock"), std::string::npos) << reason;
-    EXPECT_EQ(get(path), "new");
-    EXPECT_EQ(get(backup), "old");
-    EXPECT_EQ(names(), before);
+// A write lock of another process keeps a replace out (a clean-up putting the backup back holds
+// one, and a process that may write the file can): a lock held for a moment is waited out; one
+// held on fails the replace after a short wait, with the file, its backup and the folder as they
+// were, and the replaces after it fail at once instead of waiting again, until the lock is gone.
+TEST_F(TextFileTest, AWriteLockIsWaitedForBrieflyAndOnceWhileItIsHeldOn) {
+    using support::HeldLock;
+    using Clock = std::chrono::steady_clock;
+    for (HeldLock lock : {HeldLock::ofd_write, HeldLock::record_write}) {
+        SCOPED_TRACE(lock == HeldLock::ofd_write ? "an open file description's write lock"
+                                                 : "a classic write lock");
+        put(path, "old");
+        put(backup, "older");
+        {
+            auto holder = std::make_unique<support::LockHolder>(
+                std::vector<std::string>{path}, std::vector<HeldLock>{lock});
+            ASSERT_TRUE(holder->holding());
+            std::thread release([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                holder->release();
+            });
+            const auto start = Clock::now();
+            EXPECT_EQ(replace(path, "new"), 0);
+            EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
+            release.join();
+        }
+        EXPECT_EQ(get(path), "new");
+        EXPECT_EQ(get(backup), "old");
+
+        auto keeper = std::make_unique<support::LockHolder>(std::vector<std::string>{path},
+                                                            std::vector<HeldLock>{lock});
+        ASSERT_TRUE(keeper->holding());
+        const std::set<std::string> before = names();
+        std::string reason;
+        auto start = Clock::now();
+        EXPECT_EQ(WSGFreplaceTextFile(path.c_str(), "newer", 0, &reason), -1);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(900));
+        EXPECT_LT(waited, std::chrono::seconds(30));
+        EXPECT_NE(reason.find("cannot lock"), std::string::npos) << reason;
+        // Held on: the next replaces do not wait for it again.
+        for (int again = 0; again < 5; ++again) {
+            start = Clock::now();
+            EXPECT_EQ(replace(path, "newer"), -1);
+            EXPECT_EQ(errno, EWOULDBLOCK);
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+        }
+        EXPECT_EQ(get(path), "new");
+        EXPECT_EQ(get(backup), "old");
+        EXPECT_EQ(names(), before);
+
+        keeper->release();
+        EXPECT_EQ(replace(path, "newest"), 0);
+        EXPECT_EQ(get(path), "newest");
+        EXPECT_EQ(get(backup), "new");
+    }
 }
 
 // A backup that is a symbolic link is that link again after a replace killed before its last
@@ -1030,15 +1086,15 @@ TEST_F(TextFileTest, TidyingFollowsLinksToTheFilesTheyNameAndTouchesNothingElseT
                                              "new/.second.sovel.7-1.wstmp"};
     for (const std::string& other : others)
         put(directory + "/" + other, "another's");
-    const int held = ::open((directory + "/locked/held.sovel").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    // A read lock, as a replace holds, or as any reader of the file may.
+    support::LockHolder held({directory + "/locked/held.sovel"}, {support::HeldLock::ofd_read});
+    ASSERT_TRUE(held.holding());
     const int served = ::open((directory + "/served").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(served, 0);
     ASSERT_EQ(::flock(served, LOCK_EX | LOCK_NB), 0);
 
     const long removed = WSGFremoveTemporaryFiles(storage.c_str(), sovel_file);
-    ::close(held);
+    held.release();
     ::close(served);
 
     EXPECT_EQ(removed, 4);

@@ -2,30 +2,87 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace wsi {
 
 void Descriptor::reset(int fd) {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        // What failed before the close is what the caller reports.
+        const int error = errno;
         ::close(fd_);
+        errno = error;
+    }
     fd_ = fd;
 }
 
-bool lock_file(int fd, std::chrono::milliseconds limit,
-               const std::function<bool()>& held_for_good) {
+namespace {
+
+struct flock lock_request(short type, off_t start, off_t length) {
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = start;
+    request.l_len = length;
+    return request;
+}
+
+// The files whose last lock wait ran out, the latest last; a few, since each one is a holder
+// that keeps a lock on a file this process replaces.
+struct HeldOn {
+    std::mutex mutex;
+    std::vector<std::pair<dev_t, ino_t>> files;
+};
+
+HeldOn& held_on() {
+    static HeldOn* const files = new HeldOn;  // never destroyed: threads may ask until the end
+    return *files;
+}
+
+constexpr size_t held_on_kept = 64;
+
+}  // namespace
+
+std::chrono::milliseconds lock_wait_for(const struct stat& status) {
+    HeldOn& held = held_on();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    for (const auto& file : held.files) {
+        if (file.first == status.st_dev && file.second == status.st_ino)
+            return std::chrono::milliseconds(0);
+    }
+    return file_lock_wait;
+}
+
+void note_lock_wait(const struct stat& status, bool had) {
+    HeldOn& held = held_on();
+    const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
+    std::lock_guard<std::mutex> lock(held.mutex);
+    std::erase(held.files, file);
+    if (had)
+        return;
+    if (held.files.size() >= held_on_kept)
+        held.files.erase(held.files.begin());
+    held.files.push_back(file);
+}
+
+bool lock_range(int fd, LockKind kind, off_t start, off_t length, std::chrono::milliseconds limit,
+                const std::function<bool()>& held_for_good) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        struct flock request =
+            lock_request(kind == LockKind::shared ? F_RDLCK : F_WRLCK, start, length);
+        if (::fcntl(fd, F_OFD_SETLK, &request) == 0)
             return true;
         if (errno == EINTR)
             continue;
-        if (errno != EWOULDBLOCK)
+        if (errno != EAGAIN && errno != EACCES)
             return false;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline || (held_for_good && held_for_good())) {
@@ -38,7 +95,17 @@ bool lock_file(int fd, std::chrono::milliseconds limit,
     }
 }
 
-int open_regular(int folder, const char* name, struct stat& status) {
+bool lock_file(int fd, LockKind kind, std::chrono::milliseconds limit,
+               const std::function<bool()>& held_for_good) {
+    return lock_range(fd, kind, 0, 0, limit, held_for_good);
+}
+
+bool range_locked_by_another(int fd, off_t start, off_t length) {
+    struct flock probe = lock_request(F_WRLCK, start, length);
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+int open_regular(int folder, const char* name, struct stat& status, bool writable) {
     // Looked at first, so that nothing but a regular file is ever opened (opening a device can
     // act on it); what takes its place before the open is seen by the status of what was opened.
     if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -49,7 +116,9 @@ int open_regular(int folder, const char* name, struct stat& status) {
     }
     int fd;
     do {
-        fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        fd = ::openat(folder, name,
+                      (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY |
+                          O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,11 +83,14 @@ bool holds_exactly(int fd, const std::string& text) {
 
 // The file that a replace of `path` changes, locked for the length of the change: `target` := the
 // file that `path` names once every link is followed, `status` := its status and `exists`
-// whether it is there, and `held` := it, open and locked, when it is a regular file. The lock is
-// waited for a bounded time; a file that took the target's place meanwhile is looked up anew. A
+// whether it is there, and `held` := it, open and holding its shared lock, when it is a regular
+// file. Only an exclusive lock keeps the replace waiting, and only for a short time, once per
+// holder (see lock_wait_for); a file that took the target's place meanwhile is looked up anew. A
 // file that this process may not open is replaced unlocked. False with the failure recorded.
 bool lock_target(const std::string& path, std::string& target, struct stat& status, bool& exists,
                  wsi::Descriptor& held, std::string* reason) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wsi::file_lock_wait;
     for (int attempt = 0; attempt < 20; ++attempt) {
         wsi::LinkFailure link_failure;
         if (!wsi::resolve_links(path, target, status, exists, link_failure))
@@ -106,10 +109,16 @@ bool lock_target(const std::string& path, std::string& target, struct stat& stat
                 continue;  // something took its place: looked up anew
             return failed(reason, "open", target, errno);
         }
-        if (!wsi::lock_file(file.get(), wsi::file_lock_wait))
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto wait = std::clamp(left, std::chrono::milliseconds(0), wsi::lock_wait_for(opened));
+        const bool had = wsi::lock_file(file.get(), wsi::LockKind::shared, wait);
+        if (had || errno == EWOULDBLOCK)
+            wsi::note_lock_wait(opened, had);
+        if (!had)
             return failed(reason, "lock", target, errno);
         if (wsi::still_names(AT_FDCWD, target.c_str(), opened)) {
-            // Its status as it is now that nothing else changes it.
+            // Its status as it is now that no clean-up changes it.
             if (::fstat(file.get(), &status) != 0)
                 return failed(reason, "look at", target, errno);
             held = std::move(file);
@@ -153,7 +162,7 @@ bool fill_temporary(int fd, bool unnamed, const std::string& target, const char*
     bool named = !unnamed;
     if (ok && unnamed) {
         // Nobody else has the file yet: the lock is there before its name.
-        ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ok = wsi::lock_file(fd, wsi::LockKind::shared, std::chrono::milliseconds(0));
         const std::string handle = "/proc/self/fd/" + std::to_string(fd);
         ok = ok && (named = claim_temporary(target, temporary, [&](const std::string& name) {
                         return ::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(),
@@ -186,7 +195,7 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
     int unnamed;
     do {
         unnamed =
-            ::open(directory_of(target).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, create_mode);
+            ::open(directory_of(target).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, create_mode);
     } while (unnamed < 0 && errno == EINTR);
     if (unnamed >= 0) {
         std::string unnamed_reason;
@@ -205,12 +214,13 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
     for (int attempt = 0; attempt < 10; ++attempt) {
         int fd = -1;
         if (!claim_temporary(target, temporary, [&](const std::string& name) {
-                fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+                fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
                 return fd >= 0;
             }))
             return failed(reason, "create a new file beside", target, errno);
         struct stat made;
-        if (::fstat(fd, &made) == 0 && wsi::lock_file(fd, wsi::file_lock_wait) &&
+        if (::fstat(fd, &made) == 0 &&
+            wsi::lock_file(fd, wsi::LockKind::shared, wsi::file_lock_wait) &&
             wsi::still_names(AT_FDCWD, temporary.c_str(), made))
             return fill_temporary(fd, false, target, bytes, count, file, temporary, held, reason);
         ::close(fd);

@@ -78,11 +78,16 @@ inline constexpr long WS_REPLACE_PRIVATE = 2;    // a new file is made 0600 (les
 // before anything is written, also while the file does not exist yet, so that a file is never
 // created that could not be replaced later; so is a path that names anything but a regular file.
 //
-// From before it writes anything until it is done, a replace holds the lock (flock) of the file
-// it replaces and of its new text, so that no clean-up of any process touches what it makes; it
-// waits up to 10 seconds for the file's lock, which a clean-up holds while it puts a backup back
-// (another process's replace of the same file holds it too), and fails with EWOULDBLOCK after
-// that. A file that the process may not open is replaced without its lock.
+// From before it writes anything until it is done, a replace holds a shared lock (an open file
+// description's read lock, on the whole file) on the file it replaces and on its new text, so
+// that no clean-up of any process, which takes the exclusive lock, touches what it makes. Read
+// locks of other processes, and any flock, do not keep it waiting, so a process that may only
+// read the file never holds a replace up. An exclusive lock does (a clean-up putting a backup
+// back, or another process that may write the file): it is waited for up to 1 second, and the
+// replace fails with EWOULDBLOCK after that; while that lock is held on, later replaces of the
+// file do not wait again, until its lock is had once more. A file that the process may not open
+// is replaced without its lock. Replaces of one file by two processes at once do not keep out
+// each other: each writes what it was given, and the later rename wins.
 //
 // Returns 0 on success. On failure returns -1 with errno telling why and, when `reason` is not
 // null, one line in it saying what failed; the file keeps its content, no temporary file is
@@ -100,9 +105,11 @@ long WSGFreplaceTextFile(const WSCstring& path, const WSCstring& text, long flag
 
 // Tidies `directory` after replaces that ended before they were done (killed, or the machine
 // stopped), whatever process id they carry, for the files there whose names `owned` accepts and
-// for nothing else. Each of those files is tidied only while this holds its lock, which a replace
-// of it holds for as long as it runs (see WSGFreplaceTextFile), so a replace in progress of any
-// process keeps all it has made; a file whose lock is held is left as it is. For each owned file F:
+// for nothing else. Each of those files is tidied only while this holds its exclusive lock, taken
+// without waiting, which a replace of it keeps out for as long as it runs (see
+// WSGFreplaceTextFile), so a replace in progress of any process keeps all it has made; a file
+// whose lock cannot be had (a replace runs, another process holds a lock on it, or this process
+// may not open it for writing) is left as it is. For each owned file F:
 // - When its backup, F + ".bak", is F itself (a second link to it, which only a replace killed
 //   between its backup step and its last rename leaves), the backup that replace displaced
 //   becomes the backup again: of the regular files and symbolic links named as temporary files
@@ -113,7 +120,8 @@ long WSGFreplaceTextFile(const WSCstring& path, const WSCstring& text, long flag
 // - The other temporary files of F and of its backup are removed: the regular files named so,
 //   and the symbolic links named as the backup's (a backup that was a link).
 // The regular files named as temporary files of an owned name (or of its backup) whose file is
-// not there (a first replace, through a link say) are removed when nobody holds their lock.
+// not there (a first replace, through a link say) are removed when this takes their exclusive
+// lock without waiting.
 // `owned` is asked about names of the folder and about the stems of temporary files' names, so
 // it must accept a long name's stem as the name (its ending is kept in the stem). Nothing else is
 // touched: other files, their ".bak" names and their temporary files stay.

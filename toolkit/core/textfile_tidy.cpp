@@ -133,12 +133,13 @@ bool remove_leftover(const Folder& folder, const Temporary& temporary, bool of_b
             return false;
     } else {
         struct stat status;
-        file.reset(wsi::open_regular(folder.fd(), name, status));
-        // Gone meanwhile (renamed into place, say), or another file in its place: not this one.
+        file.reset(wsi::open_regular(folder.fd(), name, status, true));
+        // Gone meanwhile (renamed into place, say), another file in its place (not this one), or
+        // one that this process may not write, whose lock it cannot take.
         if (!file.valid() || !same_file(status, temporary.status))
             return false;
         if ((held == nullptr || !same_file(status, *held)) &&
-            !wsi::lock_file(file.get(), std::chrono::milliseconds(0))) {
+            !wsi::lock_file(file.get(), wsi::LockKind::exclusive, std::chrono::milliseconds(0))) {
             WSGFtrace("textfile: %s/%s is in use by a replace; left as it is\n",
                       folder.path().c_str(), name);
             return false;
@@ -196,17 +197,19 @@ long tidy_file(const Folder& folder, const std::string& file,
                const std::vector<Temporary>& temporaries) {
     const Stems stems(file);
     struct stat status;
-    Descriptor held(wsi::open_regular(folder.fd(), file.c_str(), status));
+    // Opened for writing, which its exclusive lock needs.
+    Descriptor held(wsi::open_regular(folder.fd(), file.c_str(), status, true));
     if (!held.valid() && errno != ENOENT && errno != ELOOP && errno != EINVAL) {
         WSGFtrace("textfile: cannot lock %s/%s: %s; left as it is\n", folder.path().c_str(),
                   file.c_str(), std::strerror(errno));
         return 0;
     }
     if (held.valid()) {
-        if (!wsi::lock_file(held.get(), std::chrono::milliseconds(0)) ||
+        if (!wsi::lock_file(held.get(), wsi::LockKind::exclusive, std::chrono::milliseconds(0)) ||
             !wsi::still_names(folder.fd(), file.c_str(), status)) {
-            WSGFtrace("textfile: %s/%s is being replaced; left as it is\n", folder.path().c_str(),
-                      file.c_str());
+            WSGFtrace("textfile: %s/%s is being replaced, or another holds its lock; left as it "
+                      "is\n",
+                      folder.path().c_str(), file.c_str());
             return 0;
         }
         put_backup_back(folder, file, status, stems);

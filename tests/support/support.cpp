@@ -222,8 +222,7 @@ bool take_lock(int fd, HeldLock lock) {
 
 }  // namespace
 
-LockHolder::LockHolder(const std::vector<std::string>& paths,
-                       const std::vector<HeldLock>& locks) {
+LockHolder::LockHolder(const std::vector<std::string>& paths, const std::vector<HeldLock>& locks) {
     int ready[2];
     int release[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)

@@ -917,8 +917,7 @@ TEST_F(TextFileTest, AReadersLocksNeverHoldAReplaceUp) {
         {"flock", {HeldLock::flock_exclusive}},
         {"an open file description's read lock", {HeldLock::ofd_read}},
         {"a classic read lock", {HeldLock::record_read}},
-        {"all of them",
-         {HeldLock::flock_exclusive, HeldLock::ofd_read, HeldLock::record_read}},
+        {"all of them", {HeldLock::flock_exclusive, HeldLock::ofd_read, HeldLock::record_read}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -929,8 +928,8 @@ TEST_F(TextFileTest, AReadersLocksNeverHoldAReplaceUp) {
         for (int version = 1; version <= 3; ++version) {
             const auto start = std::chrono::steady_clock::now();
             std::string reason;
-            EXPECT_EQ(WSGFreplaceTextFile(path.c_str(), ("v" + std::to_string(version)).c_str(),
-                                          0, &reason),
+            EXPECT_EQ(WSGFreplaceTextFile(path.c_str(), ("v" + std::to_string(version)).c_str(), 0,
+                                          &reason),
                       0)
                 << reason;
             // Never the wait for a lock that keeps it out.
@@ -955,8 +954,8 @@ TEST_F(TextFileTest, AWriteLockIsWaitedForBrieflyAndOnceWhileItIsHeldOn) {
         put(path, "old");
         put(backup, "older");
         {
-            auto holder = std::make_unique<support::LockHolder>(
-                std::vector<std::string>{path}, std::vector<HeldLock>{lock});
+            auto holder = std::make_unique<support::LockHolder>(std::vector<std::string>{path},
+                                                                std::vector<HeldLock>{lock});
             ASSERT_TRUE(holder->holding());
             std::thread release([&holder] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));

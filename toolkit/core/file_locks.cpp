@@ -116,9 +116,9 @@ int open_regular(int folder, const char* name, struct stat& status, bool writabl
     }
     int fd;
     do {
-        fd = ::openat(folder, name,
-                      (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY |
-                          O_CLOEXEC);
+        fd = ::openat(
+            folder, name,
+            (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;

@@ -111,7 +111,8 @@ bool lock_target(const std::string& path, std::string& target, struct stat& stat
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const auto wait = std::clamp(left, std::chrono::milliseconds(0), wsi::lock_wait_for(opened));
+        const auto wait =
+            std::clamp(left, std::chrono::milliseconds(0), wsi::lock_wait_for(opened));
         const bool had = wsi::lock_file(file.get(), wsi::LockKind::shared, wait);
         if (had || errno == EWOULDBLOCK)
             wsi::note_lock_wait(opened, had);
@@ -194,8 +195,7 @@ bool write_temporary(const std::string& target, const char* bytes, size_t count,
     const mode_t create_mode = file.old != nullptr ? S_IRUSR | S_IWUSR : file.new_mode;
     int unnamed;
     do {
-        unnamed =
-            ::open(directory_of(target).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, create_mode);
+        unnamed = ::open(directory_of(target).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, create_mode);
     } while (unnamed < 0 && errno == EINTR);
     if (unnamed >= 0) {
         std::string unnamed_reason;

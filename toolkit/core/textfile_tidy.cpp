@@ -207,9 +207,10 @@ long tidy_file(const Folder& folder, const std::string& file,
     if (held.valid()) {
         if (!wsi::lock_file(held.get(), wsi::LockKind::exclusive, std::chrono::milliseconds(0)) ||
             !wsi::still_names(folder.fd(), file.c_str(), status)) {
-            WSGFtrace("textfile: %s/%s is being replaced, or another holds its lock; left as it "
-                      "is\n",
-                      folder.path().c_str(), file.c_str());
+            WSGFtrace(
+                "textfile: %s/%s is being replaced, or another holds its lock; left as it "
+                "is\n",
+                folder.path().c_str(), file.c_str());
             return 0;
         }
         put_backup_back(folder, file, status, stems);

@@ -29,10 +29,12 @@ class WSCvcsocket : public WSCbase {
     //
     // The host's addresses: an IPv4 or IPv6 address (with or without a scope, "fe80::1%lo") is
     // connected to as it is, and no name server is asked about it, forward or reverse; an empty
-    // host and "localhost" are ::1, then 127.0.0.1, at once. A name is looked up once per call, on
-    // a thread of its own; the connect gets what the look-up left of WSNtimeout. A look-up that
-    // has not answered in time counts as a connection that cannot be made; it is left to end on
-    // its own and holds nothing of the socket's. No event loop runs meanwhile.
+    // host and "localhost" are ::1, then 127.0.0.1, at once. A name is looked up on a thread of
+    // its own, or, while a look-up of the same name still runs (one left behind by an earlier
+    // call), that one is waited for instead of starting another; the connect gets what the wait
+    // for it left of WSNtimeout. A look-up that has not answered in time counts as a connection
+    // that cannot be made; it is left to end on its own and holds nothing of the socket's. No
+    // event loop runs meanwhile.
     //
     // One call makes one connection at most: each address of the host is tried once, in the order
     // the name resolves, and only an address that refuses (or cannot be reached) passes on to the

@@ -1,6 +1,7 @@
 // The hosts a client socket connects to: an address as it is, the local host at once, a name
-// looked up once per request within the request's waits. The system's resolver is replaced by
-// the test's own, so that no name server is ever asked anything.
+// looked up for each request within the request's one wait for its connection, and never twice at
+// a time. The system's resolver is replaced by the test's own, so that no name server is ever
+// asked anything.
 
 #include "toolkit/host_lookup.h"
 
@@ -488,6 +489,82 @@ TEST_F(HostLookupTest, TheLookUpAndTheConnectShareOneWait) {
         EXPECT_TRUE(await_no_lookup_running());
         EXPECT_EQ(*queries, 1);
     }
+}
+
+// A look-up that never ends is not started again: each request for the name waits for the one
+// that runs, to its own limit, and starts none. Answered while a request waits for it, it gives
+// that request its addresses with the request's own port. Once it has ended, the next request
+// looks the name up anew.
+TEST_F(HostLookupTest, ARunningLookUpIsWaitedForAndNeverStartedAgain) {
+    Listener first("127.0.0.1");
+    Listener second("127.0.0.1");
+    ASSERT_TRUE(first.listening());
+    ASSERT_TRUE(second.listening());
+    auto held = replace_resolver({"127.0.0.1"}, true);
+    const int lookups_before = wstest::name_lookups();
+    struct Case {
+        const char* name;
+        long timeout;
+        long deadline;
+        double ends_after;  // seconds
+    };
+    const Case cases[] = {
+        {"silence limit", 1, 30, 1},
+        {"deadline without a silence limit", 0, 1, 1},
+        {"silence limit of 2 s", 2, 30, 2},
+        {"deadline before the silence limit", 10, 1, 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        procedure_ran = false;
+        auto socket = make_client("never.sovel.test", first.port(), row.timeout, row.deadline);
+        const auto start = Clock::now();
+        EXPECT_EQ(socket->exec(), -1);
+        const double took = seconds_since(start);
+        EXPECT_GE(took, row.ends_after - 0.1);
+        EXPECT_LT(took, row.ends_after + 5);
+        EXPECT_FALSE(procedure_ran);
+        EXPECT_EQ(wstest::name_lookups(), lookups_before + 1);
+        EXPECT_EQ(wstest::name_lookups_running(), 1);
+        EXPECT_EQ(held->queries, 1);
+    }
+
+    // Another name has a look-up of its own.
+    auto other = make_client("other.sovel.test", first.port(), 1, 30);
+    EXPECT_EQ(other->exec(), -1);
+    EXPECT_EQ(wstest::name_lookups(), lookups_before + 2);
+    EXPECT_EQ(wstest::name_lookups_running(), 2);
+    EXPECT_EQ(held->queries, 2);
+
+    // Released 2 s into a request that waits for it, the look-up answers that request, which
+    // connects to its own port.
+    procedure_ran = false;
+    auto waiting = make_client("never.sovel.test", second.port(), 30, 30);
+    std::thread releaser([held] {
+        std::this_thread::sleep_for(2s);
+        held->release();
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(waiting->exec(), 0);
+    const double took = seconds_since(start);
+    releaser.join();
+    EXPECT_GE(took, 1.9);
+    EXPECT_LT(took, 2 + 5.0);
+    EXPECT_TRUE(procedure_ran);
+    EXPECT_EQ(second.taken(), 1);
+    EXPECT_EQ(first.taken(), 0);
+    EXPECT_EQ(wstest::name_lookups(), lookups_before + 2);
+    EXPECT_EQ(held->queries, 2);
+
+    // An ended look-up is not kept: the next request looks the name up again.
+    EXPECT_TRUE(await_no_lookup_running());
+    procedure_ran = false;
+    auto again = make_client("never.sovel.test", first.port(), 10, 30);
+    EXPECT_EQ(again->exec(), 0);
+    EXPECT_TRUE(procedure_ran);
+    EXPECT_EQ(first.taken(), 1);
+    EXPECT_EQ(wstest::name_lookups(), lookups_before + 3);
+    EXPECT_EQ(held->queries, 3);
 }
 
 // The first name in /etc/hosts, other than localhost, that stands for a loopback address, and

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -130,30 +131,40 @@ bool address_of(const std::string& host, unsigned short port, std::vector<HostAd
     return true;
 }
 
-// What a look-up's thread and the request waiting for it share. The thread holds it until it
-// ends, so a request that stops waiting may drop it at once.
+// What a look-up's thread and the requests waiting for it share, guarded by the running
+// look-ups' mutex. The thread holds it until it ends, so a request that stops waiting may drop it
+// at once. The addresses have port 0: each request puts in its own.
 struct Lookup {
-    std::mutex mutex;
     std::condition_variable answered_signal;
     bool answered = false;
     std::vector<HostAddress> addresses;
     std::string error;
 };
 
+// The look-ups running now, by the exact text of their name; an entry goes when its look-up ends.
+// Never destroyed: a look-up left behind may end after the program's statics are gone.
+struct RunningLookups {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Lookup>> by_name;
+};
+
+RunningLookups& running_lookups() {
+    static auto* const running = new RunningLookups;
+    return *running;
+}
+
 using NameResolver = std::function<std::vector<std::string>(const std::string& name)>;
 
-// The thread of one look-up. Everything it uses is its own: the shared state, copies of the name
-// and of the test's resolver; it touches no global but the running count, after the rest.
-void look_up(std::shared_ptr<Lookup> lookup, std::string name, unsigned short port,
-             NameResolver replacement) {
+// The addresses of `name`, with port 0, by the test's resolver when there is one.
+std::vector<HostAddress> resolve_name(const std::string& name, const NameResolver& replacement,
+                                      std::string& error) {
     std::vector<HostAddress> addresses;
-    std::string error;
     try {
         if (replacement) {
             for (const std::string& text : replacement(name))
-                address_of(text, port, addresses, error);
+                address_of(text, 0, addresses, error);
         } else {
-            resolve(name, port, 0, addresses, error);
+            resolve(name, 0, 0, addresses, error);
         }
     } catch (const std::exception& failure) {
         addresses.clear();
@@ -161,8 +172,21 @@ void look_up(std::shared_ptr<Lookup> lookup, std::string name, unsigned short po
     }
     if (addresses.empty() && error.empty())
         error = "no address";
+    return addresses;
+}
+
+// The thread of one look-up. Everything it uses is its own: the shared state, copies of the name
+// and of the test's resolver, and the never destroyed running look-ups; it touches no other
+// global but the running count, after the rest.
+void look_up(RunningLookups* running, std::string name, std::shared_ptr<Lookup> lookup,
+             NameResolver replacement) {
+    std::string error;
+    std::vector<HostAddress> addresses = resolve_name(name, replacement, error);
     {
-        std::lock_guard<std::mutex> lock(lookup->mutex);
+        std::lock_guard<std::mutex> lock(running->mutex);
+        const auto entry = running->by_name.find(name);
+        if (entry != running->by_name.end() && entry->second == lookup)
+            running->by_name.erase(entry);
         lookup->answered = true;
         lookup->addresses = std::move(addresses);
         lookup->error = std::move(error);
@@ -173,20 +197,43 @@ void look_up(std::shared_ptr<Lookup> lookup, std::string name, unsigned short po
     --lookups_running;
 }
 
-std::vector<HostAddress> look_up_name(const std::string& name, unsigned short port,
-                                      const QDeadlineTimer& by, std::string& error) {
+// The running look-up of `name`, started now when there is none; null, with `error` set, when it
+// cannot be started. `running.mutex` is held.
+std::shared_ptr<Lookup> running_or_new_lookup(RunningLookups& running, const std::string& name,
+                                              std::string& error) {
+    const auto entry = running.by_name.find(name);
+    if (entry != running.by_name.end())
+        return entry->second;
     TestHooks& hooks = test_hooks();
-    ++hooks.name_lookups;
     auto lookup = std::make_shared<Lookup>();
+    running.by_name.emplace(name, lookup);
     ++lookups_running;
     try {
-        std::thread(look_up, lookup, name, port, hooks.resolve_name).detach();
+        std::thread(look_up, &running, name, lookup, hooks.resolve_name).detach();
     } catch (const std::system_error& failure) {
         --lookups_running;
+        running.by_name.erase(name);
         error = std::string("cannot start the look-up: ") + failure.what();
-        return {};
+        return nullptr;
     }
-    std::unique_lock<std::mutex> lock(lookup->mutex);
+    ++hooks.name_lookups;
+    return lookup;
+}
+
+void set_port(HostAddress& address, unsigned short port) {
+    if (address.address.ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(&address.address)->sin6_port = htons(port);
+    else
+        reinterpret_cast<sockaddr_in*>(&address.address)->sin_port = htons(port);
+}
+
+std::vector<HostAddress> look_up_name(const std::string& name, unsigned short port,
+                                      const QDeadlineTimer& by, std::string& error) {
+    RunningLookups& running = running_lookups();
+    std::unique_lock<std::mutex> lock(running.mutex);
+    const std::shared_ptr<Lookup> lookup = running_or_new_lookup(running, name, error);
+    if (lookup == nullptr)
+        return {};
     const auto answered = [&lookup] { return lookup->answered; };
     if (by.isForever())
         lookup->answered_signal.wait(lock, answered);
@@ -198,7 +245,10 @@ std::vector<HostAddress> look_up_name(const std::string& name, unsigned short po
         return {};
     }
     error = lookup->error;
-    return std::move(lookup->addresses);
+    std::vector<HostAddress> addresses = lookup->addresses;
+    for (HostAddress& address : addresses)
+        set_port(address, port);
+    return addresses;
 }
 
 }  // namespace

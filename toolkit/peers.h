@@ -148,7 +148,8 @@ struct TestHooks {
     // the look-up's own thread, may block, and gives the name's addresses as numeric texts
     // ("127.0.0.1", "::1"). A look-up left behind keeps its own copy until it ends.
     std::function<std::vector<std::string>(const std::string& name)> resolve_name;
-    // How many host names WSCvcsocket::exec() has looked up, by either resolver.
+    // How many look-ups of host names WSCvcsocket::exec() has started, by either resolver; a
+    // request that waits for a look-up of its name already running starts none.
     int name_lookups = 0;
 };
 TestHooks& test_hooks();

@@ -271,16 +271,15 @@ long WSCvcsocket::exec() {
                                           : QDeadlineTimer(QDeadlineTimer::Forever);
     peer->deadline_passed = false;
     peer->read_end = ReadEnd::open;
-    // Each wait, the look-up of a name as much as the connect, ends after WSNtimeout and by the
-    // deadline.
-    const auto wait_by = [&] {
-        return limit < 0 ? peer->deadline : std::min(QDeadlineTimer(limit), peer->deadline);
-    };
+    // The look-up of a name and the connect are one wait: what the look-up takes of WSNtimeout
+    // is gone for the connect. Both end by the deadline too.
+    const QDeadlineTimer connect_by =
+        limit < 0 ? peer->deadline : std::min(QDeadlineTimer(limit), peer->deadline);
     std::string host = getProperty(WSNip).getText();
     std::string error;
     const std::vector<wsi::HostAddress> addresses =
-        wsi::host_addresses(host, static_cast<unsigned short>(port), wait_by(), error);
-    const int descriptor = addresses.empty() ? -1 : connect_once(addresses, wait_by(), error);
+        wsi::host_addresses(host, static_cast<unsigned short>(port), connect_by, error);
+    const int descriptor = addresses.empty() ? -1 : connect_once(addresses, connect_by, error);
     QTcpSocket socket;
     if (descriptor < 0 || !socket.setSocketDescriptor(descriptor)) {
         WSGFtrace("WSCvcsocket %s: cannot connect to %s:%ld: %s\n", getInstanceName(), host.c_str(),

@@ -10,9 +10,9 @@
 #include "toolkit/base.h"
 
 // The client socket. Properties: WSNip (host name or address; empty means the local host),
-// WSNport (default 0), WSNtimeout (default 15), which bounds each single wait (for the look-up of
-// a name, for the connection, for bytes to read, for bytes to leave; 0 waits without limit), and
-// WSNdeadline (seconds, default 0: none). The deadline bounds one whole exec() from its start,
+// WSNport (default 0), WSNtimeout (default 15), which bounds each single wait (for the connection,
+// the look-up of a name included, for bytes to read, for bytes to leave; 0 waits without limit),
+// and WSNdeadline (seconds, default 0: none). The deadline bounds one whole exec() from its start,
 // however the peer spaces its bytes: every wait (looking up, connecting, writing, reading,
 // closing) ends by then, and once it has passed, write and read return -1 at once; a read that it
 // cuts short returns what it gathered.
@@ -21,17 +21,20 @@ class WSCvcsocket : public WSCbase {
     WSCvcsocket(WSCbase* parent, const char* instance_name);
     const char* getClassName() const override { return "WSCvcsocket"; }
 
-    // Connects to WSNip and WSNport, waiting at most WSNtimeout. When no connection can be made,
-    // returns -1 and runs nothing. Otherwise runs the activate procedures (trigger 2) with the
-    // connection open, then sends whatever is still queued, closes the connection and returns 0.
+    // Connects to WSNip and WSNport, waiting at most WSNtimeout from the call, the look-up of a
+    // name included, and no later than the deadline. When no connection can be made, returns -1
+    // and runs nothing. Otherwise runs the activate procedures (trigger 2) with the connection
+    // open, then sends whatever is still queued, closes the connection and returns 0.
     // A call made while the procedures of an earlier call still run returns -1 at once.
     //
     // The host's addresses: an IPv4 or IPv6 address (with or without a scope, "fe80::1%lo") is
     // connected to as it is, and no name server is asked about it, forward or reverse; an empty
-    // host and "localhost" are ::1, then 127.0.0.1, at once. A name is looked up once per call, on
-    // a thread of its own, a wait like the others: it ends after WSNtimeout and by the deadline.
-    // A look-up that has not answered by then counts as a connection that cannot be made; it is
-    // left to end on its own and holds nothing of the socket's. No event loop runs meanwhile.
+    // host and "localhost" are ::1, then 127.0.0.1, at once. A name is looked up on a thread of
+    // its own, or, while a look-up of the same name still runs (one left behind by an earlier
+    // call), that one is waited for instead of starting another; the connect gets what the wait
+    // for it left of WSNtimeout. A look-up that has not answered in time counts as a connection
+    // that cannot be made; it is left to end on its own and holds nothing of the socket's. No
+    // event loop runs meanwhile.
     //
     // One call makes one connection at most: each address of the host is tried once, in the order
     // the name resolves, and only an address that refuses (or cannot be reached) passes on to the

@@ -52,12 +52,13 @@ void pause_client_connects(std::function<void(int descriptor)> pause);
 // up a host name (not an address, "localhost" or an empty host). It runs on the look-up's own
 // thread and may block, and gives the name's addresses as numeric texts ("127.0.0.1", "::1"),
 // none for a name without any. A look-up that exec() leaves behind runs on with its own copy, so
-// whatever `resolve` refers to must outlive it (hold it by a shared pointer). An empty function
-// brings the system's resolver back; finish() does too.
+// whatever `resolve` refers to must outlive it (hold it by a shared pointer). A request for a name
+// whose look-up still runs waits for that look-up, with the resolver it started with. An empty
+// function brings the system's resolver back; finish() does too.
 void replace_name_resolver(
     std::function<std::vector<std::string>(const std::string& name)> resolve);
-// How many host names WSCvcsocket::exec() has looked up since the start (or finish()), by either
-// resolver.
+// How many look-ups of host names WSCvcsocket::exec() has started since the start (or finish()),
+// by either resolver; a request that waits for a look-up of its name already running starts none.
 int name_lookups();
 // How many look-ups of host names are running now, those that exec() left behind included.
 int name_lookups_running();

@@ -1,6 +1,7 @@
 // The hosts a client socket connects to: an address as it is, the local host at once, a name
-// looked up once per request within the request's waits. The system's resolver is replaced by
-// the test's own, so that no name server is ever asked anything.
+// looked up for each request within the request's one wait for its connection, and never twice at
+// a time. The system's resolver is replaced by the test's own, so that no name server is ever
+// asked anything.
 
 #include "toolkit/host_lookup.h"
 
@@ -10,10 +11,12 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -42,10 +45,11 @@ double seconds_since(Clock::time_point start) {
 }
 
 // A TCP listener on one loopback address ("127.0.0.1", "127.0.0.5", "::1") and port (0: a free
-// one). It never accepts by itself: the system completes the handshakes, and taken() counts them.
+// one), with a queue of `backlog` connections. It never accepts by itself: the system completes
+// the handshakes, and taken() counts them.
 class Listener {
   public:
-    explicit Listener(const char* ip, int port = 0) {
+    explicit Listener(const char* ip, int port = 0, int backlog = 8) {
         sockaddr_storage storage{};
         socklen_t size = 0;
         if (std::strchr(ip, ':') != nullptr) {
@@ -63,7 +67,7 @@ class Listener {
         }
         fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd_ >= 0 && (::bind(fd_, reinterpret_cast<sockaddr*>(&storage), size) != 0 ||
-                         ::listen(fd_, 8) != 0)) {
+                         ::listen(fd_, backlog) != 0)) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -83,6 +87,7 @@ class Listener {
     Listener& operator=(const Listener&) = delete;
 
     bool listening() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
     int port() const { return port_; }
     // Takes every connection waiting now, without waiting; how many it has taken in all.
     int taken() {
@@ -103,6 +108,47 @@ class Listener {
 bool ipv6_loopback_works() {
     return Listener("::1").listening();
 }
+
+// A port on 127.0.0.1 that neither answers nor refuses a connect, as a host that drops every SYN:
+// a listener whose queue holds one connection, never taken, so that the system drops each further
+// SYN. ready() tells whether that one connection is in the queue.
+class BlackHole {
+  public:
+    BlackHole() : listener_("127.0.0.1", 0, 0) {
+        if (!listener_.listening())
+            return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(listener_.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        queued_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (queued_ < 0 ||
+            (::connect(queued_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+             errno != EINPROGRESS))
+            return;
+        pollfd connected{queued_, POLLOUT, 0};
+        int failure = 0;
+        socklen_t length = sizeof failure;
+        pollfd waiting{listener_.descriptor(), POLLIN, 0};
+        ready_ = ::poll(&connected, 1, 10000) == 1 &&
+                 ::getsockopt(queued_, SOL_SOCKET, SO_ERROR, &failure, &length) == 0 &&
+                 failure == 0 && ::poll(&waiting, 1, 10000) == 1;
+    }
+    ~BlackHole() {
+        if (queued_ >= 0)
+            ::close(queued_);
+    }
+    BlackHole(const BlackHole&) = delete;
+    BlackHole& operator=(const BlackHole&) = delete;
+
+    bool ready() const { return ready_; }
+    int port() const { return listener_.port(); }
+
+  private:
+    Listener listener_;
+    int queued_ = -1;
+    bool ready_ = false;
+};
 
 // A stand-in for the system's resolver, held by the test: it counts its queries, and each one
 // waits until release() (or 60 s on a steady clock at most), then answers `answer`. The look-ups
@@ -400,6 +446,125 @@ TEST_F(HostLookupTest, ANameIsLookedUpOncePerRequestAndConnects) {
             EXPECT_EQ(listener.taken(), row.connects ? request : 0);
         }
     }
+}
+
+// The look-up of a name and the connect are one wait: a look-up that answers late leaves the
+// connect what is left of the silence limit, and the whole wait ends by the deadline when that
+// comes first, both measured from the start of exec().
+TEST_F(HostLookupTest, TheLookUpAndTheConnectShareOneWait) {
+    struct Case {
+        const char* name;
+        long timeout;
+        long deadline;
+        double ends_after;  // seconds
+    };
+    // The look-up answers after 4 s with an address that never answers a connect. The upper
+    // bound, ends_after + 3.5 s, stays below the 4 s + silence limit of a connect that got a
+    // wait of its own.
+    const Case cases[] = {
+        {"silence limit", 5, 30, 5},
+        {"deadline before the silence limit", 30, 5, 5},
+        {"deadline without a silence limit", 0, 5, 5},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        BlackHole black_hole;
+        ASSERT_TRUE(black_hole.ready());
+        auto queries = std::make_shared<std::atomic<int>>(0);
+        wstest::replace_name_resolver([queries](const std::string&) {
+            ++*queries;
+            std::this_thread::sleep_for(4s);
+            return std::vector<std::string>{"127.0.0.1"};
+        });
+        const int lookups_before = wstest::name_lookups();
+        procedure_ran = false;
+        auto socket = make_client("late.sovel.test", black_hole.port(), row.timeout, row.deadline);
+        const auto start = Clock::now();
+        EXPECT_EQ(socket->exec(), -1);
+        const double took = seconds_since(start);
+        EXPECT_GE(took, row.ends_after - 0.1);
+        EXPECT_LT(took, row.ends_after + 3.5);
+        EXPECT_FALSE(procedure_ran);
+        EXPECT_EQ(wstest::name_lookups(), lookups_before + 1);
+        EXPECT_TRUE(await_no_lookup_running());
+        EXPECT_EQ(*queries, 1);
+    }
+}
+
+// A look-up that never ends is not started again: each request for the name waits for the one
+// that runs, to its own limit, and starts none. Answered while a request waits for it, it gives
+// that request its addresses with the request's own port. Once it has ended, the next request
+// looks the name up anew.
+TEST_F(HostLookupTest, ARunningLookUpIsWaitedForAndNeverStartedAgain) {
+    Listener first("127.0.0.1");
+    Listener second("127.0.0.1");
+    ASSERT_TRUE(first.listening());
+    ASSERT_TRUE(second.listening());
+    auto held = replace_resolver({"127.0.0.1"}, true);
+    const int lookups_before = wstest::name_lookups();
+    struct Case {
+        const char* name;
+        long timeout;
+        long deadline;
+        double ends_after;  // seconds
+    };
+    const Case cases[] = {
+        {"silence limit", 1, 30, 1},
+        {"deadline without a silence limit", 0, 1, 1},
+        {"silence limit of 2 s", 2, 30, 2},
+        {"deadline before the silence limit", 10, 1, 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        procedure_ran = false;
+        auto socket = make_client("never.sovel.test", first.port(), row.timeout, row.deadline);
+        const auto start = Clock::now();
+        EXPECT_EQ(socket->exec(), -1);
+        const double took = seconds_since(start);
+        EXPECT_GE(took, row.ends_after - 0.1);
+        EXPECT_LT(took, row.ends_after + 5);
+        EXPECT_FALSE(procedure_ran);
+        EXPECT_EQ(wstest::name_lookups(), lookups_before + 1);
+        EXPECT_EQ(wstest::name_lookups_running(), 1);
+        EXPECT_EQ(held->queries, 1);
+    }
+
+    // Another name has a look-up of its own.
+    auto other = make_client("other.sovel.test", first.port(), 1, 30);
+    EXPECT_EQ(other->exec(), -1);
+    EXPECT_EQ(wstest::name_lookups(), lookups_before + 2);
+    EXPECT_EQ(wstest::name_lookups_running(), 2);
+    EXPECT_EQ(held->queries, 2);
+
+    // Released 2 s into a request that waits for it, the look-up answers that request, which
+    // connects to its own port.
+    procedure_ran = false;
+    auto waiting = make_client("never.sovel.test", second.port(), 30, 30);
+    std::thread releaser([held] {
+        std::this_thread::sleep_for(2s);
+        held->release();
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(waiting->exec(), 0);
+    const double took = seconds_since(start);
+    releaser.join();
+    EXPECT_GE(took, 1.9);
+    EXPECT_LT(took, 2 + 5.0);
+    EXPECT_TRUE(procedure_ran);
+    EXPECT_EQ(second.taken(), 1);
+    EXPECT_EQ(first.taken(), 0);
+    EXPECT_EQ(wstest::name_lookups(), lookups_before + 2);
+    EXPECT_EQ(held->queries, 2);
+
+    // An ended look-up is not kept: the next request looks the name up again.
+    EXPECT_TRUE(await_no_lookup_running());
+    procedure_ran = false;
+    auto again = make_client("never.sovel.test", first.port(), 10, 30);
+    EXPECT_EQ(again->exec(), 0);
+    EXPECT_TRUE(procedure_ran);
+    EXPECT_EQ(first.taken(), 1);
+    EXPECT_EQ(wstest::name_lookups(), lookups_before + 3);
+    EXPECT_EQ(held->queries, 3);
 }
 
 // The first name in /etc/hosts, other than localhost, that stands for a loopback address, and

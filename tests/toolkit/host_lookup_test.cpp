@@ -197,6 +197,22 @@ void note_procedure(WSCbase*) {
     procedure_ran = true;
 }
 
+// The limits of a request whose connect does not come about, and when it ends.
+struct WaitLimits {
+    const char* name;
+    long timeout;       // WSNtimeout
+    long deadline;      // WSNdeadline
+    double ends_after;  // seconds
+};
+
+// Limits of a request that waits for a look-up held until after they have passed.
+const WaitLimits held_lookup_limits[] = {
+    {"silence limit", 1, 30, 1},
+    {"silence limit of 2 s", 2, 30, 2},
+    {"deadline before the silence limit", 10, 1, 1},
+    {"deadline without a silence limit", 0, 1, 1},
+};
+
 class HostLookupTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -210,6 +226,18 @@ class HostLookupTest : public ::testing::Test {
         wstest::replace_name_resolver({});
     }
 
+    // Runs the exec() of `socket`, which must connect nothing and run no procedure, and end
+    // `row.ends_after` seconds after its start, measured on a steady clock: no sooner than 0.1 s
+    // before, and less than `late` seconds after.
+    static void expect_fails_in_time(WSCvcsocket& socket, const WaitLimits& row, double late) {
+        procedure_ran = false;
+        const auto start = Clock::now();
+        EXPECT_EQ(socket.exec(), -1);
+        const double took = seconds_since(start);
+        EXPECT_GE(took, row.ends_after - 0.1);
+        EXPECT_LT(took, row.ends_after + late);
+        EXPECT_FALSE(procedure_ran);
+    }
     static std::unique_ptr<WSCvcsocket> make_client(const std::string& host, long port,
                                                     long timeout, long deadline) {
         auto socket = std::make_unique<WSCvcsocket>(nullptr, "lookup_client_socket");
@@ -373,33 +401,15 @@ TEST_F(HostLookupTest, TheLocalHostIsIpv6LoopbackThenIpv4AtOnce) {
 // deadline when that comes first. The request then cannot connect; the look-up, answered later,
 // connects nothing.
 TEST_F(HostLookupTest, AHeldLookUpEndsAtTheSilenceLimitOrTheDeadline) {
-    struct Case {
-        const char* name;
-        long timeout;
-        long deadline;
-        double ends_after;  // seconds
-    };
     // The upper bound, ends_after + 5 s, stays below the silence limit of the deadline's rows.
-    const Case cases[] = {
-        {"silence limit", 1, 30, 1},
-        {"silence limit of 2 s", 2, 30, 2},
-        {"deadline before the silence limit", 10, 1, 1},
-        {"deadline without a silence limit", 0, 1, 1},
-    };
-    for (const Case& row : cases) {
+    for (const WaitLimits& row : held_lookup_limits) {
         SCOPED_TRACE(row.name);
         Listener listener("127.0.0.1");
         ASSERT_TRUE(listener.listening());
         auto held = replace_resolver({"127.0.0.1"}, true);
         const int lookups_before = wstest::name_lookups();
-        procedure_ran = false;
         auto socket = make_client("held.sovel.test", listener.port(), row.timeout, row.deadline);
-        const auto start = Clock::now();
-        EXPECT_EQ(socket->exec(), -1);
-        const double took = seconds_since(start);
-        EXPECT_GE(took, row.ends_after - 0.1);
-        EXPECT_LT(took, row.ends_after + 5);
-        EXPECT_FALSE(procedure_ran);
+        expect_fails_in_time(*socket, row, 5);
         EXPECT_EQ(wstest::name_lookups(), lookups_before + 1);
 
         // Answered now, the look-up left behind ends on its own and connects nothing.
@@ -452,21 +462,15 @@ TEST_F(HostLookupTest, ANameIsLookedUpOncePerRequestAndConnects) {
 // connect what is left of the silence limit, and the whole wait ends by the deadline when that
 // comes first, both measured from the start of exec().
 TEST_F(HostLookupTest, TheLookUpAndTheConnectShareOneWait) {
-    struct Case {
-        const char* name;
-        long timeout;
-        long deadline;
-        double ends_after;  // seconds
-    };
     // The look-up answers after 4 s with an address that never answers a connect. The upper
     // bound, ends_after + 3.5 s, stays below the 4 s + silence limit of a connect that got a
     // wait of its own.
-    const Case cases[] = {
+    const WaitLimits cases[] = {
         {"silence limit", 5, 30, 5},
         {"deadline before the silence limit", 30, 5, 5},
         {"deadline without a silence limit", 0, 5, 5},
     };
-    for (const Case& row : cases) {
+    for (const WaitLimits& row : cases) {
         SCOPED_TRACE(row.name);
         BlackHole black_hole;
         ASSERT_TRUE(black_hole.ready());
@@ -477,14 +481,8 @@ TEST_F(HostLookupTest, TheLookUpAndTheConnectShareOneWait) {
             return std::vector<std::string>{"127.0.0.1"};
         });
         const int lookups_before = wstest::name_lookups();
-        procedure_ran = false;
         auto socket = make_client("late.sovel.test", black_hole.port(), row.timeout, row.deadline);
-        const auto start = Clock::now();
-        EXPECT_EQ(socket->exec(), -1);
-        const double took = seconds_since(start);
-        EXPECT_GE(took, row.ends_after - 0.1);
-        EXPECT_LT(took, row.ends_after + 3.5);
-        EXPECT_FALSE(procedure_ran);
+        expect_fails_in_time(*socket, row, 3.5);
         EXPECT_EQ(wstest::name_lookups(), lookups_before + 1);
         EXPECT_TRUE(await_no_lookup_running());
         EXPECT_EQ(*queries, 1);
@@ -502,28 +500,10 @@ TEST_F(HostLookupTest, ARunningLookUpIsWaitedForAndNeverStartedAgain) {
     ASSERT_TRUE(second.listening());
     auto held = replace_resolver({"127.0.0.1"}, true);
     const int lookups_before = wstest::name_lookups();
-    struct Case {
-        const char* name;
-        long timeout;
-        long deadline;
-        double ends_after;  // seconds
-    };
-    const Case cases[] = {
-        {"silence limit", 1, 30, 1},
-        {"deadline without a silence limit", 0, 1, 1},
-        {"silence limit of 2 s", 2, 30, 2},
-        {"deadline before the silence limit", 10, 1, 1},
-    };
-    for (const Case& row : cases) {
+    for (const WaitLimits& row : held_lookup_limits) {
         SCOPED_TRACE(row.name);
-        procedure_ran = false;
         auto socket = make_client("never.sovel.test", first.port(), row.timeout, row.deadline);
-        const auto start = Clock::now();
-        EXPECT_EQ(socket->exec(), -1);
-        const double took = seconds_since(start);
-        EXPECT_GE(took, row.ends_after - 0.1);
-        EXPECT_LT(took, row.ends_after + 5);
-        EXPECT_FALSE(procedure_ran);
+        expect_fails_in_time(*socket, row, 5);
         EXPECT_EQ(wstest::name_lookups(), lookups_before + 1);
         EXPECT_EQ(wstest::name_lookups_running(), 1);
         EXPECT_EQ(held->queries, 1);

@@ -2,15 +2,15 @@
 // backup or the storage folder holds no change up and keeps no server from starting; one that may
 // write a project and holds its lock costs the server one short wait, not one per change.
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/server/frames.h"
+#include "tests/server/peer.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/support.h"
 
@@ -31,26 +31,6 @@ std::vector<std::string> store_failures(const LoggingServer& server) {
             failures.push_back(line);
     }
     return failures;
-}
-
-// Waits until the server has closed the connection `fd` (served its request), for at most
-// `limit` on a steady clock; closes it either way.
-bool await_served(int fd, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    bool closed = false;
-    while (!closed) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd waiting{fd, POLLIN, 0};
-        if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char rest[1024];
-        closed = ::recv(fd, rest, sizeof rest, 0) <= 0;
-    }
-    ::close(fd);
-    return closed;
 }
 
 // A reader of a project and its backup holds every lock it can take on them: each change is
@@ -104,15 +84,12 @@ TEST(ForeignLocks, AWritersLockCostsOneShortWaitNotOnePerChange) {
         support::LockHolder writer({file}, {row.lock});
         ASSERT_TRUE(writer.holding());
 
-        std::vector<int> queued;
+        std::vector<std::unique_ptr<Peer>> queued;
         for (int change = 0; change < changes; ++change) {
-            const int fd = support::connect_loopback(server.server->port());
-            ASSERT_GE(fd, 0);
-            const frames::Bytes request =
-                frames::request(2, {}, {project, "alice", "note " + std::to_string(change)});
-            ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
-                      static_cast<ssize_t>(request.size()));
-            queued.push_back(fd);
+            queued.push_back(std::make_unique<Peer>(server.server->port()));
+            ASSERT_TRUE(queued.back()->connected());
+            ASSERT_TRUE(queued.back()->send(
+                frames::request(2, {}, {project, "alice", "note " + std::to_string(change)})));
         }
         const auto asked = Clock::now();
         const frames::Reply other = server.send(1, {}, {"other"});
@@ -120,8 +97,11 @@ TEST(ForeignLocks, AWritersLockCostsOneShortWaitNotOnePerChange) {
         EXPECT_TRUE(other.answered);
         EXPECT_EQ(other.text, "3.\n4.\nother\n\n\n");
         EXPECT_LT(answered_after, std::chrono::seconds(5));
-        for (int fd : queued)
-            EXPECT_TRUE(await_served(fd, std::chrono::seconds(30)));
+        // Each one served: its connection ended by the server.
+        for (const auto& peer : queued) {
+            peer->receive_until_ended(std::chrono::seconds(30));
+            EXPECT_TRUE(peer->ended_by_server());
+        }
 
         const std::vector<std::string> failures = store_failures(server);
         const frames::ProjectText stored = frames::split_project(support::read_file(file));

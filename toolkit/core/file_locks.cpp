@@ -49,28 +49,6 @@ constexpr size_t held_on_kept = 64;
 
 }  // namespace
 
-std::chrono::milliseconds lock_wait_for(const struct stat& status) {
-    HeldOn& held = held_on();
-    std::lock_guard<std::mutex> lock(held.mutex);
-    for (const auto& file : held.files) {
-        if (file.first == status.st_dev && file.second == status.st_ino)
-            return std::chrono::milliseconds(0);
-    }
-    return file_lock_wait;
-}
-
-void note_lock_wait(const struct stat& status, bool had) {
-    HeldOn& held = held_on();
-    const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
-    std::lock_guard<std::mutex> lock(held.mutex);
-    std::erase(held.files, file);
-    if (had)
-        return;
-    if (held.files.size() >= held_on_kept)
-        held.files.erase(held.files.begin());
-    held.files.push_back(file);
-}
-
 bool lock_range(int fd, LockKind kind, off_t start, off_t length, std::chrono::milliseconds limit,
                 const std::function<bool()>& held_for_good) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -98,6 +76,30 @@ bool lock_range(int fd, LockKind kind, off_t start, off_t length, std::chrono::m
 bool lock_file(int fd, LockKind kind, std::chrono::milliseconds limit,
                const std::function<bool()>& held_for_good) {
     return lock_range(fd, kind, 0, 0, limit, held_for_good);
+}
+
+bool lock_for_replace(int fd, const struct stat& status, std::chrono::milliseconds limit) {
+    HeldOn& held = held_on();
+    const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
+    bool held_on_before;
+    {
+        std::lock_guard<std::mutex> lock(held.mutex);
+        held_on_before = std::find(held.files.begin(), held.files.end(), file) != held.files.end();
+    }
+    const bool had =
+        lock_file(fd, LockKind::shared, held_on_before ? std::chrono::milliseconds(0) : limit);
+    if (!had && errno != EWOULDBLOCK)
+        return false;
+    const int error = errno;
+    std::lock_guard<std::mutex> lock(held.mutex);
+    std::erase(held.files, file);
+    if (!had) {
+        if (held.files.size() >= held_on_kept)
+            held.files.erase(held.files.begin());
+        held.files.push_back(file);
+    }
+    errno = error;
+    return had;
 }
 
 bool range_locked_by_another(int fd, off_t start, off_t length) {

@@ -52,15 +52,6 @@ class Descriptor {
 // or another process that may write the file holds one for as long as it likes.
 inline constexpr std::chrono::milliseconds file_lock_wait{1000};
 
-// How long a replace of the file whose status is `status` may wait for its lock now:
-// file_lock_wait, or nothing while the last wait for that file's lock ran out. So a holder that
-// keeps a file's lock costs the process one wait, not one per replace queued behind it; the
-// file's next replace waits again once its lock was had. Safe to call from any thread.
-std::chrono::milliseconds lock_wait_for(const struct stat& status);
-
-// Notes how a wait for the lock of the file whose status is `status` ended: `had` it, or ran out.
-void note_lock_wait(const struct stat& status, bool had);
-
 enum class LockKind { shared, exclusive };
 
 // Takes the lock of kind `kind` on the whole open file `fd`, waiting at most `limit` (measured on
@@ -70,6 +61,13 @@ enum class LockKind { shared, exclusive };
 // file not open for reading, or an exclusive one on a file not open for writing).
 bool lock_file(int fd, LockKind kind, std::chrono::milliseconds limit,
                const std::function<bool()>& held_for_good = {});
+
+// Takes the shared lock of the open file `fd`, whose status is `status`, for a replace of it:
+// waits at most `limit`, and not at all while the last such wait for that file ran out. So a
+// holder that keeps a file's lock costs the process one wait, not one per replace queued behind
+// it; the file's next replace waits again once its lock was had. Results and errno as for
+// lock_file. Safe to call from any thread.
+bool lock_for_replace(int fd, const struct stat& status, std::chrono::milliseconds limit);
 
 // Takes the lock of kind `kind` on `length` bytes of the open file `fd` from `start`, as
 // lock_file does.

@@ -85,7 +85,7 @@ bool holds_exactly(int fd, const std::string& text) {
 // file that `path` names once every link is followed, `status` := its status and `exists`
 // whether it is there, and `held` := it, open and holding its shared lock, when it is a regular
 // file. Only an exclusive lock keeps the replace waiting, and only for a short time, once per
-// holder (see lock_wait_for); a file that took the target's place meanwhile is looked up anew. A
+// holder (see lock_for_replace); a file that took the target's place meanwhile is looked up anew. A
 // file that this process may not open is replaced unlocked. False with the failure recorded.
 bool lock_target(const std::string& path, std::string& target, struct stat& status, bool& exists,
                  wsi::Descriptor& held, std::string* reason) {
@@ -110,13 +110,9 @@ bool lock_target(const std::string& path, std::string& target, struct stat& stat
             return failed(reason, "open", target, errno);
         }
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const auto wait =
-            std::clamp(left, std::chrono::milliseconds(0), wsi::lock_wait_for(opened));
-        const bool had = wsi::lock_file(file.get(), wsi::LockKind::shared, wait);
-        if (had || errno == EWOULDBLOCK)
-            wsi::note_lock_wait(opened, had);
-        if (!had)
+            std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                     std::chrono::milliseconds(0));
+        if (!wsi::lock_for_replace(file.get(), opened, left))
             return failed(reason, "lock", target, errno);
         if (wsi::still_names(AT_FDCWD, target.c_str(), opened)) {
             // Its status as it is now that no clean-up changes it.
